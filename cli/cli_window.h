@@ -1,0 +1,42 @@
+#pragma once
+// The job window of the command line: every event on standard output, in
+// order. When standard output is not a terminal each event is one line that
+// scripts can read:
+//   [log] TEXT   [message] TEXT   [status] busy|done|failed   [progress] N%
+// TEXT is the system's text, with a trailing CR LF left off. On a terminal
+// the same texts come friendlier, with the progress on one line.
+#include <cstdio>
+#include <string>
+
+#include "link/job_window.h"
+
+class CliWindow : public JobWindow {
+ public:
+  CliWindow(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+
+  void ShowMessage(std::string_view text) override;
+  void AppendLog(std::string_view text) override;
+  void SetStatus(int status) override;
+  void SetControlText(int id, std::string_view text) override;
+  std::string ControlText(int id) override;
+  void EnableControl(int, bool) override {}
+
+  // What edit 1000 holds: the list the user named.
+  void SetPathText(std::string path) { path_ = std::move(path); }
+  int LastStatus() const { return lastStatus_; }
+  int MessagesShown() const { return messages_; }
+  // Any other line (trace, summaries), kept apart from a progress line.
+  void PrintLine(std::string_view text);
+
+ private:
+  void EndProgressLine();
+
+  std::FILE* out_;
+  bool terminal_;
+  bool progressOpen_ = false;
+  std::string path_;
+  int lastStatus_ = 0;
+  int messages_ = 0;
+};
+
+bool StdoutIsTerminal();

@@ -1,0 +1,46 @@
+#pragma once
+// The device options that every command shares, and the platform they pick:
+//   --virtual[=OPTIONS]  the virtual scanner (OPTIONS as the scanner takes them)
+//   --device PATH        only the HID interface at PATH (native platform)
+// Without either the build's native HID stack is used.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/cli_window.h"
+#include "link/platform.h"
+
+class VirtualScanner;
+
+struct DeviceChoice {
+  bool useVirtual = false;
+  std::string virtualOptions;
+  std::string devicePath;
+};
+
+// Takes the device options out of `args`. Returns false with a reason when
+// one is malformed.
+bool TakeDeviceOptions(std::vector<std::string>& args, DeviceChoice& choice, std::string& error);
+
+class DeviceSession {
+ public:
+  DeviceSession() = default;
+  ~DeviceSession();
+  DeviceSession(const DeviceSession&) = delete;
+  DeviceSession& operator=(const DeviceSession&) = delete;
+
+  // Makes the platform and installs it as the link's. Returns false with a
+  // reason (bad options, no native HID support in this build).
+  bool Open(const DeviceChoice& choice, CliWindow& window, std::string& error);
+  // At the end of a run: the virtual scanner's summary lines, its flash saved.
+  void Close(bool withClockLine);
+
+  VirtualScanner* Virtual() { return virtual_; }
+
+ private:
+  std::unique_ptr<hid::Platform> platform_;
+  std::unique_ptr<hid::Platform> filter_;
+  VirtualScanner* virtual_ = nullptr;
+  CliWindow* window_ = nullptr;
+  bool closed_ = false;
+};

@@ -1,0 +1,283 @@
+// quenlar-cli: the loader's jobs for scripts and for anyone without a screen.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cli/cli_window.h"
+#include "cli/device_session.h"
+#include "cli/gbk_text.h"
+#include "cli/utf8_args.h"
+#include "format/flash_database.h"
+#include "link/hid_link.h"
+#include "loader/convert/load_job.h"
+#include "loader/flash/erase_job.h"
+#include "loader/flash/image_buffer.h"
+#include "sim/virtual_scanner.h"
+
+namespace {
+
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+constexpr char USAGE[] =
+    "usage: quenlar-cli COMMAND ...\n"
+    "\n"
+    "  convert LIST [--no-check13] [-o IMAGE]   check and convert a barcode list;\n"
+    "                                           with -o, write the image (header included)\n"
+    "  inspect IMAGE [BARCODE...]               check an image and show what the scanner\n"
+    "  inspect --flash FLASHFILE [BARCODE...]   would show for each barcode\n"
+    "  load LIST [--no-check13] [DEVICE]        convert the list and load it into the scanner\n"
+    "  erase [DEVICE]                           erase the first sector of the loaded data\n"
+    "  devices [DEVICE]                         list the HID collections and what the loader\n"
+    "                                           makes of each\n"
+    "\n"
+    "DEVICE: --virtual[=OPTIONS] (the virtual scanner) or --device PATH (one HID interface).\n"
+    "OPTIONS: normal|loading|direct|absent, then latency=MS, erase-ms=MS, switch-ms=MS,\n"
+    "  realtime, no-return, query=N, mute-after=N, stall-after=N, corrupt-after=N,\n"
+    "  unplug-after=N, flash=FILE, clock=YYYY-MM-DDTHH:MM:SS, trace (comma-separated).\n"
+    "\n"
+    "Exit status: 0 done, 1 the job failed, 2 wrong usage.\n";
+
+int Usage(const std::string& problem) {
+  if (!problem.empty()) std::fprintf(stderr, "quenlar-cli: %s\n", problem.c_str());
+  std::fputs(USAGE, stderr);
+  return EXIT_USAGE;
+}
+
+std::filesystem::path PathFromUtf8(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return static_cast<bool>(out.flush());
+}
+
+// Takes `flag` out of args; true if it was there.
+bool TakeFlag(std::vector<std::string>& args, const char* flag) {
+  for (auto it = args.begin(); it != args.end(); ++it)
+    if (*it == flag) {
+      args.erase(it);
+      return true;
+    }
+  return false;
+}
+
+bool HasStrayOption(const std::vector<std::string>& args, std::string& which) {
+  for (const auto& arg : args)
+    if (arg.size() > 1 && arg[0] == '-') {
+      which = arg;
+      return true;
+    }
+  return false;
+}
+
+int ExitFor(const CliWindow& window) {
+  return window.LastStatus() == STATUS_DONE ? EXIT_DONE : EXIT_FAILED;
+}
+
+// The job window and link state every job command starts from.
+void StartJob(CliWindow& window) {
+  ResetLink(LOADER_PROFILE);
+  SetMainWindow(&window);
+}
+
+int Convert(std::vector<std::string> args) {
+  std::string imagePath, stray;
+  for (auto it = args.begin(); it != args.end(); ++it)
+    if (*it == "-o" || *it == "--output") {
+      if (std::next(it) == args.end()) return Usage("-o needs a file name");
+      imagePath = *std::next(it);
+      args.erase(it, it + 2);
+      break;
+    }
+  g_check13 = TakeFlag(args, "--no-check13") ? 0 : 1;
+  if (HasStrayOption(args, stray)) return Usage("unknown option " + stray);
+  if (args.size() != 1) return Usage("convert takes one LIST");
+
+  CliWindow window(stdout, StdoutIsTerminal());
+  StartJob(window);
+  window.SetPathText(args[0]);
+  std::size_t imageEnd = 0;
+  if (!ConvertBarcodeList(&imageEnd)) return EXIT_FAILED;
+  if (!imagePath.empty() && !WriteWholeFile(imagePath, g_imageBuffer, imageEnd)) {
+    window.ShowMessage("cannot write the image to " + imagePath);
+    window.SetStatus(STATUS_FAILED);
+    return EXIT_FAILED;
+  }
+  window.SetStatus(STATUS_DONE);
+  return EXIT_DONE;
+}
+
+void PrintLookups(const std::uint8_t* data, std::size_t size, const std::vector<std::string>& barcodes,
+                  int& missing) {
+  for (const std::string& typed : barcodes) {
+    std::string gbk;
+    std::optional<std::string> text;
+    if (Utf8ToGbk(typed, gbk) && gbk.size() <= BARCODE_FIELD_SIZE)
+      text = LookUpBarcode(data, size, MakeBarcodeField(gbk));
+    if (!text) {
+      ++missing;
+      std::printf("%s: not in the database\n", typed.c_str());
+      continue;
+    }
+    // The scanner shows one value per line; here they go on one line.
+    std::string shown = GbkToUtf8(*text);
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    for (std::size_t at; (at = shown.find('\n')) != std::string::npos;) shown.replace(at, 1, " | ");
+    std::printf("%s: %s\n", typed.c_str(), shown.c_str());
+  }
+}
+
+int Inspect(std::vector<std::string> args) {
+  const bool flash = TakeFlag(args, "--flash");
+  std::string stray;
+  if (HasStrayOption(args, stray)) return Usage("unknown option " + stray);
+  if (args.empty()) return Usage(flash ? "inspect --flash takes a FLASHFILE" : "inspect takes an IMAGE");
+  std::string bytes;
+  if (!ReadWholeFile(args[0], bytes)) {
+    std::fprintf(stderr, "quenlar-cli: cannot read %s\n", args[0].c_str());
+    return EXIT_FAILED;
+  }
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::string problem;
+  DatabaseSummary database;
+  const std::uint8_t* area = nullptr;
+  std::size_t areaSize = 0;
+  if (flash) {
+    if (bytes.size() < DATA_AREA_ADDRESS + DATA_RECORD_INDEX) {
+      std::printf("flash: too short (%zu bytes) to hold a database at 0x%X\n", bytes.size(), DATA_AREA_ADDRESS);
+      return EXIT_FAILED;
+    }
+    area = data + DATA_AREA_ADDRESS;
+    areaSize = bytes.size() - DATA_AREA_ADDRESS;
+    if (!CheckDatabase(area, areaSize, database, problem)) {
+      std::printf("flash: no sound database at 0x%X: %s\n", DATA_AREA_ADDRESS, problem.c_str());
+      return EXIT_FAILED;
+    }
+    std::printf("flash: database at 0x%X\n", DATA_AREA_ADDRESS);
+  } else {
+    ImageSummary image;
+    if (!CheckImage(data, bytes.size(), image, problem)) {
+      std::printf("image: broken: %s\n", problem.c_str());
+      return EXIT_FAILED;
+    }
+    database = image.database;
+    area = data + IMAGE_HEADER_SIZE;
+    areaSize = image.imageEnd - IMAGE_HEADER_SIZE;
+    std::printf("image: sound, %zu bytes, CRC 0x%04X\n", image.imageEnd, image.crc);
+  }
+  std::printf("records: %zu\ngroups: %zu\ngroup size: %u\ndata length: %zu bytes\n",
+              database.records, database.groups, database.groupSize, database.dataLength);
+  int missing = 0;
+  PrintLookups(area, areaSize, {args.begin() + 1, args.end()}, missing);
+  return missing ? EXIT_FAILED : EXIT_DONE;
+}
+
+// Runs a flash job against the chosen device; `job` is the worker procedure.
+int RunDeviceJob(std::vector<std::string>& args, unsigned (*job)(void*), bool takesList) {
+  DeviceChoice choice;
+  std::string error, stray;
+  if (!TakeDeviceOptions(args, choice, error)) return Usage(error);
+  if (takesList) g_check13 = TakeFlag(args, "--no-check13") ? 0 : 1;
+  if (HasStrayOption(args, stray)) return Usage("unknown option " + stray);
+  if (args.size() != (takesList ? 1u : 0u)) return Usage(takesList ? "load takes one LIST" : "erase takes no file");
+
+  CliWindow window(stdout, StdoutIsTerminal());
+  DeviceSession session;
+  if (!session.Open(choice, window, error)) {
+    std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
+    return EXIT_FAILED;
+  }
+  StartJob(window);
+  if (takesList) window.SetPathText(args[0]);
+  job(nullptr);
+  ShutDownLink();
+  session.Close(false);
+  return ExitFor(window);
+}
+
+const char* Verdict(std::uint8_t code) {
+  switch (code) {
+    case FIND_TARGET: return "scanner in loading mode: flash jobs go ahead";
+    case FIND_NORMAL: return "scanner in normal mode: switched into loading mode first";
+    case FIND_DIRECT: return "scanner in direct mode: asked its state first";
+    default: return "not a scanner the loader recognises";
+  }
+}
+
+int Devices(std::vector<std::string> args) {
+  DeviceChoice choice;
+  std::string error, stray;
+  if (!TakeDeviceOptions(args, choice, error)) return Usage(error);
+  if (HasStrayOption(args, stray) || !args.empty()) return Usage("devices takes only DEVICE options");
+  CliWindow window(stdout, StdoutIsTerminal());
+  DeviceSession session;
+  if (!session.Open(choice, window, error)) {
+    std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
+    return EXIT_FAILED;
+  }
+  hid::Platform& platform = hid::ThePlatform();
+  const hid::InterfaceSet set = platform.OpenInterfaceSet();
+  std::string path;
+  unsigned count = 0;
+  for (unsigned i = 0; set != hid::NO_INTERFACE_SET && platform.InterfacePath(set, i, path); ++i, ++count) {
+    std::printf("%s\n", path.c_str());
+    const hid::Handle h = platform.Open(path, hid::OpenMode::Query);
+    hid::Attributes a;
+    hid::Caps c;
+    if (h == hid::INVALID_HANDLE || !platform.GetAttributes(h, a)) {
+      std::printf("  cannot be opened: %s\n", platform.LastErrorText().c_str());
+    } else if (!platform.GetCaps(h, c)) {
+      std::printf("  vendor 0x%04X product 0x%04X; capabilities unreadable\n", a.vendorId, a.productId);
+    } else {
+      std::printf("  vendor 0x%04X product 0x%04X usage page 0x%04X usage 0x%04X input %u output %u\n",
+                  a.vendorId, a.productId, c.usagePage, c.usage, c.inputReportByteLength,
+                  c.outputReportByteLength);
+      const std::uint32_t key = (static_cast<std::uint32_t>(c.usagePage) << 8) + c.usage;
+      std::uint8_t code = a.vendorId == SCANNER_VID ? LOADER_PROFILE.codeForProduct(a.productId) : FIND_NONE;
+      if (code != FIND_NONE && (key == 0x0102 || key == 0x0106))
+        std::printf("  -> skipped: %s collection of a scanner\n", key == 0x0102 ? "mouse" : "keyboard");
+      else
+        std::printf("  -> %s\n", Verdict(code));
+    }
+    if (h != hid::INVALID_HANDLE) platform.Close(h);
+  }
+  if (set != hid::NO_INTERFACE_SET) platform.CloseInterfaceSet(set);
+  if (count == 0) std::printf("no HID collections present\n");
+  session.Close(false);
+  return EXIT_DONE;
+}
+
+int Run(std::vector<std::string> args) {
+  if (args.empty()) return Usage("");
+  const std::string command = args[0];
+  args.erase(args.begin());
+  if (command == "convert") return Convert(args);
+  if (command == "inspect") return Inspect(args);
+  if (command == "load") return RunDeviceJob(args, LoadThreadProc, true);
+  if (command == "erase") return RunDeviceJob(args, EraseThreadProc, false);
+  if (command == "devices") return Devices(args);
+  if (command == "-h" || command == "--help" || command == "help") {
+    std::fputs(USAGE, stdout);
+    return EXIT_DONE;
+  }
+  return Usage("unknown command " + command);
+}
+
+}  // namespace
+
+QUENLAR_MAIN(Run)

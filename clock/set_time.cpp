@@ -1,0 +1,83 @@
+#include "clock/set_time.h"
+
+#include <cstdio>
+#include <string>
+
+#include "format/scanner_protocol.h"
+#include "link/hid_link.h"
+#include "link/job_window.h"
+#include "link/text_command.h"
+
+std::atomic<bool> g_setTimeRunning{false};
+
+namespace {
+
+void FillTextTimeReport() {
+  std::string text = TEXT_SET_CLOCK_PREFIX;  // sent as it stands: both percent signs go out
+  const hid::LocalTime now = hid::ThePlatform().Now();
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", now.year, now.month, now.day,
+                now.hour, now.minute, now.second);
+  text += digits;
+  FillTextCommandReport(text);
+}
+
+void FillBinaryTimeReport() {
+  g_outReport[1] = CMD_BINARY_TIME;
+  g_outReport[2] = 0x01;
+  const hid::LocalTime now = hid::ThePlatform().Now();
+  g_outReport[3] = static_cast<std::uint8_t>(now.year + 0x30);
+  g_outReport[4] = static_cast<std::uint8_t>(now.month);
+  g_outReport[5] = static_cast<std::uint8_t>(now.day);
+  g_outReport[6] = static_cast<std::uint8_t>(now.hour);
+  g_outReport[7] = static_cast<std::uint8_t>(now.minute);
+  g_outReport[8] = static_cast<std::uint8_t>(now.second);
+  g_outReport[9] = static_cast<std::uint8_t>(now.dayOfWeek);
+}
+
+}  // namespace
+
+void SetScannerTime() {
+  JobWindow& window = MainWindow();
+  const std::uint8_t found = FindScanner();
+  if (found == FIND_NONE) {
+    window.ShowMessage("未找到设备");
+    CloseDeviceHandles();
+    return;
+  }
+  JobDevice device;  // the event is made before the handle is tested
+  if (!device.IsOpen()) {
+    window.ShowMessage("No equipment found");
+    CloseDeviceHandles();
+    return;
+  }
+  if (found == FIND_DIRECT) FillTextTimeReport(); else FillBinaryTimeReport();
+
+  const FailedTransfers before = g_failedTransfers;
+  if (WriteReport(device.handle(), device.event())) return;
+  if (ReadReport(device.handle(), device.event())) {
+    window.ShowMessage("Check failed!");
+    return;
+  }
+  // A transfer that failed at once means the scanner left after it was
+  // found: the time never got there, and silence would pass for success.
+  if (g_failedTransfers.writes != before.writes || g_failedTransfers.reads != before.reads) {
+    window.ShowMessage("No equipment found");
+    window.ShowMessage("Check failed!");
+    device.CloseThroughLink();
+    return;
+  }
+  device.CloseThroughLink();
+}
+
+unsigned UpdateTimeThread(void*) {
+  SetScannerTime();
+  g_setTimeRunning = false;
+  return 0;
+}
+
+void OnUpdateTime(bool (*startWorker)(unsigned (*proc)(void*), void* context), void* context) {
+  if (g_setTimeRunning) return;
+  g_setTimeRunning = true;
+  if (!startWorker(UpdateTimeThread, context)) g_setTimeRunning = false;
+}

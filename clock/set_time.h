@@ -1,0 +1,20 @@
+#pragma once
+// The clock tool's one job: send the computer's local time to the scanner.
+#include <atomic>
+
+// Set while a set-time job runs: the dialog sets it, the worker clears it.
+extern std::atomic<bool> g_setTimeRunning;
+
+// Finds the scanner, sends the time in the form its mode takes ("%%SpecCode88"
+// and 14 digits to a direct-mode scanner, the binary 'b' report to a
+// normal-mode one), and waits for one answer. Every failure is shown in a
+// message box; success is silent.
+void SetScannerTime();
+
+// The worker: the job, then g_setTimeRunning cleared. Returns 0.
+unsigned UpdateTimeThread(void* parameter);
+
+// The click on "UpdateTime": ignored while a job runs, else starts the
+// worker with `startWorker`, which returns false when no thread could be
+// started.
+void OnUpdateTime(bool (*startWorker)(unsigned (*proc)(void*), void* context), void* context);

@@ -1,0 +1,101 @@
+#pragma once
+// The HID link shared by the loader and the clock tool: finding the scanner,
+// the link's own handles, and the four bounded transfers. The programs differ
+// only by the profile they pick at start.
+#include <cstdint>
+#include <string>
+
+#include "link/platform.h"
+
+inline constexpr std::uint16_t SCANNER_VID = 0x0581;
+inline constexpr std::uint16_t PID_NORMAL_MODE = 0x020C;
+inline constexpr std::uint16_t PID_LOADING_MODE = 0x0110;
+inline constexpr std::uint16_t PID_DIRECT_MODE = 0x0115;
+
+// FindScanner's result codes.
+inline constexpr std::uint8_t FIND_TARGET = 0;
+inline constexpr std::uint8_t FIND_NONE = 1;
+inline constexpr std::uint8_t FIND_NORMAL = 2;
+inline constexpr std::uint8_t FIND_DIRECT = 3;
+
+inline constexpr std::uint8_t OUT_REPORT_ID = 0xBA;
+inline constexpr std::size_t REPORT_BUFFER_SIZE = 64;
+
+inline constexpr std::uint32_t WRITE_TIMEOUT_MS = 4000;
+inline constexpr std::uint32_t SYNC_TIMEOUT_MS = 4000;
+
+// What distinguishes the two programs on the link.
+struct LinkProfile {
+  const char* name;
+  // FindScanner's code for a product of SCANNER_VID, or FIND_NONE when the
+  // program does not recognise it.
+  std::uint8_t (*codeForProduct)(std::uint16_t productId);
+  std::uint32_t readTimeoutMs;
+  bool readTimeoutShowsMessage;  // "烧录超时!" and the link closed on a read time-out
+};
+
+extern const LinkProfile LOADER_PROFILE;  // 0x0110 target, 0x020C normal, 0x0115 direct; 1000 ms
+extern const LinkProfile CLOCK_PROFILE;   // 0x020C target, 0x0115 direct; 4000 ms, with message
+
+// Program-wide link state; one job at a time uses it.
+extern const LinkProfile* g_linkProfile;
+extern std::uint8_t g_outReport[REPORT_BUFFER_SIZE];
+extern std::uint8_t g_inReport[REPORT_BUFFER_SIZE];
+extern std::string g_devicePath;
+extern hid::Caps g_hidCaps;
+extern hid::InterfaceSet g_deviceInfoSet;
+extern hid::Handle g_hQueryDevice;
+// The OVERLAPPED record's part that matters here: the job's event.
+struct OverlappedRecord {
+  hid::Event hEvent = hid::NO_EVENT;
+  std::uint32_t offset = 0, offsetHigh = 0;
+};
+extern OverlappedRecord g_overlapped;
+
+// Transfers that failed at once (device gone, bad handle). They count as
+// done, as the protocol has it, but a job that must prove its data reached
+// the device looks here too.
+struct FailedTransfers {
+  unsigned writes = 0;
+  unsigned reads = 0;
+};
+extern FailedTransfers g_failedTransfers;
+
+// Picks the program's profile and clears all link state (also for tests).
+void ResetLink(const LinkProfile& profile);
+
+std::uint8_t FindScanner();
+
+// At the end of the program: the link's handles and the interface set that a
+// search which found its target keeps.
+void ShutDownLink();
+
+// Closes the link's own handles; with an argument, that handle too.
+void CloseDeviceHandles();
+void CloseDeviceHandles(hid::Handle handle);
+
+// Transfers; each returns true when it timed out.
+bool WriteReport(hid::Handle device, hid::Event event);
+bool ReadReport(hid::Handle device, hid::Event event);
+bool WriteReportSync(hid::Handle device);
+bool ReadReportSync(hid::Handle device);
+
+// A device handle and the job's event, opened as every job opens the scanner
+// (read/write, shared, overlapped) and closed on every way out. The event is
+// put into g_overlapped.
+class JobDevice {
+ public:
+  JobDevice();  // opens g_devicePath
+  ~JobDevice();
+  JobDevice(const JobDevice&) = delete;
+  JobDevice& operator=(const JobDevice&) = delete;
+  bool IsOpen() const { return handle_ != hid::INVALID_HANDLE; }
+  hid::Handle handle() const { return handle_; }
+  hid::Event event() const { return event_; }
+  // Closes the handle through CloseDeviceHandles(handle), as the clock tool does.
+  void CloseThroughLink();
+
+ private:
+  hid::Handle handle_;
+  hid::Event event_;
+};

@@ -1,0 +1,100 @@
+#pragma once
+// The one interface between the link and the operating system's HID stack.
+// Three implementations stand behind it: Win32 (SetupAPI, hid.dll,
+// overlapped I/O), Linux hidraw, and the virtual scanner. The link's code
+// (discovery, transfers, text commands) is written once above it.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace hid {
+
+using Handle = std::intptr_t;
+inline constexpr Handle INVALID_HANDLE = -1;
+
+using Event = std::intptr_t;
+inline constexpr Event NO_EVENT = 0;
+
+using InterfaceSet = std::intptr_t;
+inline constexpr InterfaceSet NO_INTERFACE_SET = 0;
+
+// HIDD_ATTRIBUTES: the device's identifiers.
+struct Attributes {
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+  std::uint16_t versionNumber = 0;
+};
+
+// The fields of HIDP_CAPS that the link uses. Report lengths count the
+// report ID byte, as on Windows.
+struct Caps {
+  std::uint16_t usagePage = 0;
+  std::uint16_t usage = 0;
+  std::uint16_t inputReportByteLength = 0;
+  std::uint16_t outputReportByteLength = 0;
+};
+
+// SYSTEMTIME, field for field.
+struct LocalTime {
+  std::uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0;
+  std::uint16_t hour = 0, minute = 0, second = 0, milliseconds = 0;
+};
+
+enum class OpenMode {
+  Query,       // no access rights: attributes and capabilities only
+  Sync,        // read and write, plain blocking transfers
+  Overlapped,  // read and write, transfers bounded by the job's event
+};
+
+// Outcome of one bounded transfer.
+enum class Transfer {
+  Completed,  // done within the time-out (or at once)
+  Failed,     // failed at once, nothing pending (device gone, bad handle, wrong length)
+  TimedOut,   // still pending at the time-out; it has been cancelled
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The set of HID device interfaces that are present, and its members'
+  // paths in the system's order. InterfacePath returns false past the last.
+  virtual InterfaceSet OpenInterfaceSet() = 0;
+  virtual bool InterfacePath(InterfaceSet set, unsigned index, std::string& path) = 0;
+  virtual void CloseInterfaceSet(InterfaceSet set) = 0;
+
+  // Returns INVALID_HANDLE when the path cannot be opened; LastErrorText then
+  // says why.
+  virtual Handle Open(const std::string& path, OpenMode mode) = 0;
+  virtual void Close(Handle handle) = 0;
+  virtual bool GetAttributes(Handle handle, Attributes& attributes) = 0;
+  virtual bool GetCaps(Handle handle, Caps& caps) = 0;
+
+  // The job's event: manual reset, initially signalled, no name.
+  virtual Event CreateJobEvent() = 0;
+  virtual void CloseEvent(Event event) = 0;
+
+  // One report each way. On an Overlapped handle the event is the job's; on
+  // a Sync handle it is NO_EVENT. After TimedOut the transfer is cancelled.
+  virtual Transfer Write(Handle handle, Event event, const std::uint8_t* data, std::size_t length,
+                         std::uint32_t timeoutMs) = 0;
+  virtual Transfer Read(Handle handle, Event event, std::uint8_t* data, std::size_t length,
+                        std::uint32_t timeoutMs) = 0;
+
+  virtual void Sleep(std::uint32_t ms) = 0;
+  virtual LocalTime Now() = 0;
+
+  // The system's text (UTF-8) for the last error of this thread's calls.
+  virtual std::string LastErrorText() = 0;
+};
+
+// The platform that the program picked at start; the link holds it.
+Platform& ThePlatform();
+void SetPlatform(Platform* platform);
+
+// The build's own HID stack (Win32 or hidraw), or nullptr when none is built.
+// `sysfsRoot` only matters for hidraw ("" = /sys).
+std::unique_ptr<Platform> MakeNativePlatform(const std::string& sysfsRoot = "");
+
+}  // namespace hid

@@ -1,0 +1,54 @@
+#include "link/text_command.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "format/scanner_protocol.h"
+#include "link/hid_link.h"
+#include "link/job_window.h"
+
+void FillTextCommandReport(std::string_view text) {
+  g_outReport[1] = CMD_TEXT;
+  g_outReport[2] = static_cast<std::uint8_t>(text.size() & 0x3F);
+  std::memcpy(g_outReport + 3, text.data(), std::min(text.size(), MAX_TEXT_COMMAND));
+}
+
+bool SendTextCommand(std::string_view text) {
+  if (FindScanner() != FIND_NORMAL) {
+    CloseDeviceHandles();
+    return true;
+  }
+  const hid::Handle device = hid::ThePlatform().Open(g_devicePath, hid::OpenMode::Sync);
+  if (device == hid::INVALID_HANDLE) {
+    MainWindow().AppendLog("设备不存在");
+    CloseDeviceHandles();
+    return true;
+  }
+  FillTextCommandReport(text);
+  if (WriteReportSync(device)) {
+    MainWindow().AppendLog("发送失败！");
+    CloseDeviceHandles(device);
+    return true;
+  }
+  if (ReadReportSync(device)) {
+    MainWindow().AppendLog("响应失败！");
+    CloseDeviceHandles(device);
+    return true;
+  }
+  CloseDeviceHandles(device);
+  return false;
+}
+
+bool EnterLoadingMode() {
+  hid::Platform& platform = hid::ThePlatform();
+  if (SendTextCommand(TEXT_ENTER_SET)) return false;
+  platform.Sleep(SWITCH_PAUSE_MS);
+  if (SendTextCommand(TEXT_SPEC_CODE_FC)) return false;
+  platform.Sleep(SWITCH_PAUSE_MS);
+  for (unsigned search = 0; search < SWITCH_SEARCHES; ++search) {
+    if (FindScanner() == FIND_TARGET) return true;
+    platform.Sleep(SWITCH_PAUSE_MS);
+  }
+  MainWindow().AppendLog("未检测到设备");
+  return false;
+}

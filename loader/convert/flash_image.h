@@ -1,0 +1,17 @@
+#pragma once
+// Building the flash database image from the sorted list.
+#include <cstddef>
+#include <cstdint>
+
+#include "format/flash_database.h"
+#include "loader/convert/barcode_list.h"
+#include "loader/flash/image_buffer.h"
+
+// E, the image offset just past the last text, for records 1..n of the list.
+std::size_t FlashImageEnd(const BarcodeList& list, std::size_t records);
+
+// Writes the header, group index, record index and texts of records 1..n
+// into `image` (g_imageBuffer, filled with 0xFF by the load job first). The records must be sorted and distinct, and the image must
+// fit: FlashImageEnd(list, n) <= IMAGE_BUFFER_SIZE.
+void BuildFlashImage(const BarcodeList& list, std::size_t records,
+                     std::uint8_t* image = g_imageBuffer);

@@ -1,0 +1,17 @@
+#pragma once
+// Reading the barcode list file: opened read-only and without sharing (so a
+// file that another program holds open is refused), its size checked before
+// anything is read. The bytes are returned as they are in the file.
+#include <cstddef>
+#include <string>
+
+inline constexpr std::size_t MAX_LIST_FILE_SIZE = 0x200000;
+
+enum class ListFileStatus {
+  Read,
+  CannotOpen,  // no such file, empty path, held by another program, or a read error
+  TooLarge,    // more than MAX_LIST_FILE_SIZE bytes
+};
+
+// `path` is UTF-8.
+ListFileStatus ReadListFile(const std::string& path, std::string& bytes);

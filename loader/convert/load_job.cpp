@@ -1,0 +1,69 @@
+#include "loader/convert/load_job.h"
+
+#include <cstring>
+
+#include "link/job_window.h"
+#include "loader/convert/barcode_list.h"
+#include "loader/convert/flash_image.h"
+#include "loader/flash/download.h"
+
+std::string g_fileName;
+std::uint8_t g_check13 = 1;
+
+namespace {
+
+void Log(const std::string& text) { MainWindow().AppendLog(text); }
+
+bool Fail(const std::string& text) {
+  Log(text);
+  MainWindow().SetStatus(STATUS_FAILED);
+  return false;
+}
+
+}  // namespace
+
+bool ConvertBarcodeList(std::size_t* imageEnd) {
+  std::memset(g_imageBuffer, 0xFF, sizeof g_imageBuffer);
+  MainWindow().SetStatus(STATUS_BUSY);
+  g_fileName = MainWindow().ControlText(IDC_FILE_EDIT);
+
+  BarcodeList list;
+  std::string message;
+  if (!ReadBarcodeList(g_fileName, g_check13 != 0, list, message)) return Fail(message);
+
+  const std::size_t records = list.RecordCount();
+  Log(FormatMessage("有%d条", static_cast<long long>(records)));
+  if (records > MAX_RECORDS) return Fail(MSG_TOO_MANY_RECORDS);
+
+  Log("正在检测是否有相同条码");
+  DuplicatePair pair;
+  if (FindDuplicateBarcode(list, pair))
+    return Fail(FormatMessage(MSG_DUPLICATE, static_cast<long long>(pair.firstLine),
+                              static_cast<long long>(pair.secondLine)));
+
+  Log("正在转换中...");
+  SortRecords(list);
+  const std::size_t end = FlashImageEnd(list, records);
+  if (end > IMAGE_BUFFER_SIZE)
+    return Fail(FormatMessage(MSG_IMAGE_TOO_LARGE, static_cast<long long>(end)));
+  BuildFlashImage(list, records);
+  Log("转换完成!");
+  if (imageEnd) *imageEnd = end;
+  return true;
+}
+
+unsigned LoadThreadProc(void*) {
+  if (ConvertBarcodeList()) {
+    const std::uint8_t result = DownloadImage();
+    if (result == DOWNLOAD_FAILED) {
+      MainWindow().SetStatus(STATUS_FAILED);  // the download has said why
+    } else {
+      Log("完成！！");
+      if (result != DOWNLOAD_DIRECT_MODE) Log("请双击按钮退出加载模式！！");
+      MainWindow().SetStatus(STATUS_DONE);
+    }
+  }
+  MainWindow().EnableControl(IDC_LOAD_BUTTON, true);
+  MainWindow().EnableControl(IDC_CHECK13, true);
+  return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The load job: from the path in edit 1000 to a verified database on the
+// scanner, reported step by step through the main window.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern std::string g_fileName;
+extern std::uint8_t g_check13;  // 1: barcodes must be exactly 13 bytes
+
+// Our own text for a list whose texts do not fit the 2 MB image.
+inline constexpr char MSG_IMAGE_TOO_LARGE[] =
+    "转换后的数据为%d字节，大于2MB的存储空间，请删减条码或缩短文字后，再生成";
+
+// The steps before the download: fill the image with 0xFF, set the lamp
+// busy, read the path, read and check the list, look for equal barcodes,
+// sort and build the image. Each failure is logged and sets the lamp red.
+// On success the image is complete in g_imageBuffer and `imageEnd` (if
+// given) receives E, the number of image bytes that matter.
+bool ConvertBarcodeList(std::size_t* imageEnd = nullptr);
+
+// The whole job, as the dialog's worker runs it: the conversion, the
+// download, the closing lines and lamp, then buttons 1002 and 1020 enabled
+// again. Returns 0.
+unsigned LoadThreadProc(void* parameter);

@@ -1,0 +1,117 @@
+#include "loader/flash/download.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "format/flash_database.h"
+#include "format/scanner_protocol.h"
+#include "link/hid_link.h"
+#include "link/job_window.h"
+#include "loader/flash/image_buffer.h"
+#include "loader/flash/connect_scanner.h"
+#include "loader/flash/flash_commands.h"
+
+std::uint8_t g_imageBuffer[IMAGE_BUFFER_SIZE];
+std::uint32_t g_flashAddress = 0;
+unsigned g_progressStep = 0;
+unsigned g_progressBytes = 0;
+unsigned g_progressPercent = 0;
+
+void SetProgressLabel(unsigned percent) {
+  MainWindow().SetControlText(IDC_PROGRESS_LABEL, std::to_string(percent) + "%");
+}
+
+namespace {
+
+void Log(const char* text) { MainWindow().AppendLog(text); }
+
+// Counts one block into the percentage: at most one step per block. The
+// 52-byte kind counts 53, as the scanner's own tool always has.
+void CountProgress(std::size_t block) {
+  g_progressBytes += block < BLOCKS_PER_SECTOR - 1 ? 53 : 40;
+  if (g_progressBytes >= g_progressStep) {
+    g_progressBytes -= g_progressStep;
+    g_progressPercent = std::min(g_progressPercent + 1, 100u);
+    SetProgressLabel(g_progressPercent);
+  }
+}
+
+// The data length D from the header's length field. The converter always
+// writes a sound one; a field that is not is cut to what the buffer holds.
+std::size_t DataLength() {
+  const std::uint32_t length = ReadLe32(g_imageBuffer);
+  if (length < IMAGE_HEADER_SIZE - 8) return 0;
+  return std::min<std::size_t>(length - (IMAGE_HEADER_SIZE - 8), IMAGE_BUFFER_SIZE - IMAGE_HEADER_SIZE);
+}
+
+// Writes and verifies every block. Returns false after logging why.
+bool WriteAndVerify(const JobDevice& device, std::size_t dataLength) {
+  const std::size_t sectors = (dataLength >> 12) + ((dataLength & 0xFFF) ? 1 : 0);
+  const std::uint8_t* data = g_imageBuffer + IMAGE_HEADER_SIZE;
+  std::uint8_t readBack[BLOCK_SIZE];
+  for (std::size_t sector = 0; sector < sectors; ++sector) {
+    const std::size_t sectorStart = sector * FLASH_SECTOR_SIZE;
+    if (EraseSector(device.handle(), device.event(), g_flashAddress + sectorStart)) return false;
+    for (std::size_t block = 0; block < BLOCKS_PER_SECTOR; ++block) {
+      const std::size_t x = sectorStart + block * BLOCK_SIZE;
+      if (x >= dataLength) return true;
+      const std::size_t size = block < BLOCKS_PER_SECTOR - 1 ? BLOCK_SIZE : LAST_BLOCK_SIZE;
+      const bool last = x + size > dataLength;
+      const std::size_t n = last ? dataLength - x : size;
+      if (WriteBlock(device.handle(), device.event(), n, g_flashAddress + x, data + x)) return false;
+      // A read that failed at once leaves zeros behind; those prove nothing,
+      // even where the image holds zeros too.
+      const unsigned failedReads = g_failedTransfers.reads;
+      if (ReadBlock(device.handle(), device.event(), n, g_flashAddress + x, readBack)) return false;
+      if (g_failedTransfers.reads != failedReads || std::memcmp(readBack, data + x, n) != 0) {
+        Log("校验失败!");
+        return false;
+      }
+      CountProgress(block);
+      if (last) return true;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint8_t DownloadImage() {
+  std::memset(g_outReport, 0, sizeof g_outReport);
+  Log("开始加载!");
+  const std::uint8_t mode = ConnectScanner();
+  if (mode == FIND_NONE) return DOWNLOAD_FAILED;
+
+  const std::size_t dataLength = DataLength();
+  g_flashAddress = ReadLe32(g_imageBuffer + 12);
+  g_progressStep = static_cast<unsigned>(dataLength / 100);
+  g_progressBytes = 0;
+  g_progressPercent = 0;
+  SetProgressLabel(0);
+
+  {
+    JobDevice device;
+    if (!device.IsOpen()) {
+      Log("设备不存在");
+      return DOWNLOAD_FAILED;
+    }
+    if (!WriteAndVerify(device, dataLength)) return DOWNLOAD_FAILED;
+
+    const FailedTransfers before = g_failedTransfers;
+    const bool finishTimedOut = mode == FIND_DIRECT
+                                    ? FinishDirect(device.handle(), device.event(), 1)
+                                    : FinishLoading(device.handle(), device.event());
+    // With no data there was nothing to read back, so the finishing exchange
+    // is the only sign that a scanner took the (empty) database.
+    const bool finishFailedAtOnce = g_failedTransfers.writes != before.writes ||
+                                    g_failedTransfers.reads != before.reads;
+    if (dataLength == 0 && (finishTimedOut || finishFailedAtOnce)) {
+      Log("校验失败!");
+      return DOWNLOAD_FAILED;
+    }
+  }
+  SetProgressLabel(100);
+  Log("加载完成");
+  return mode == FIND_DIRECT ? DOWNLOAD_DIRECT_MODE : DOWNLOAD_LOADING_MODE;
+}

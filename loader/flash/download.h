@@ -1,0 +1,19 @@
+#pragma once
+// Writing the built image into the scanner's flash, sector by sector, with
+// every block read back and compared.
+#include <cstdint>
+
+inline constexpr std::uint8_t DOWNLOAD_LOADING_MODE = 0;  // written and verified, loading mode
+inline constexpr std::uint8_t DOWNLOAD_FAILED = 1;
+inline constexpr std::uint8_t DOWNLOAD_DIRECT_MODE = 3;   // written and verified, direct mode
+
+extern std::uint32_t g_flashAddress;
+extern unsigned g_progressStep;
+extern unsigned g_progressBytes;
+extern unsigned g_progressPercent;
+
+// Reads g_imageBuffer; logs its steps and sets label 1014.
+std::uint8_t DownloadImage();
+
+// "0%", "37%", "100%": the progress label's texts.
+void SetProgressLabel(unsigned percent);

@@ -1,0 +1,269 @@
+#include "loader/convert/barcode_list.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "support/reference_list_algorithms.h"
+
+namespace {
+
+std::string Field(const BarcodeField& f) { return std::string(f.begin(), f.end()); }
+std::string Filled(std::string barcode) { return barcode + std::string(13 - barcode.size(), '\xFF'); }
+
+BarcodeList Parse(const std::string& bytes, bool check13, std::string* message = nullptr) {
+  BarcodeList list;
+  std::string m;
+  EXPECT_TRUE(ParseBarcodeList(bytes, check13, list, m)) << m;
+  if (message) *message = m;
+  return list;
+}
+
+std::string ParseError(const std::string& bytes, bool check13) {
+  BarcodeList list;
+  std::string m;
+  EXPECT_FALSE(ParseBarcodeList(bytes, check13, list, m));
+  return m;
+}
+
+TEST(BarcodeList, ReadsTheWorkedExample) {
+  BarcodeList list = Parse("Code\tName\tPrice\n6901234567892\tWater\t2.00\n", true);
+  ASSERT_EQ(list.RecordCount(), 1u);
+  EXPECT_EQ(Field(list.barcodes[1]), "6901234567892");
+  EXPECT_EQ(list.texts[1], "Name:Water\nPrice:2.00\n");
+  EXPECT_EQ(list.titles[1], "Name:");
+  EXPECT_EQ(list.titles[2], "Price:");
+
+  list = Parse("Code\tName\tPrice\n123\tMilk\n", false);
+  EXPECT_EQ(Field(list.barcodes[1]), Filled("123"));
+  EXPECT_EQ(list.texts[1], "Name:Milk\n");
+}
+
+struct TextCase {
+  const char* name;
+  std::string file;
+  bool check13;
+  std::vector<std::pair<std::string, std::string>> records;  // barcode field, text
+};
+
+class BarcodeListText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(BarcodeListText, BuildsFieldsAndTexts) {
+  const TextCase& c = GetParam();
+  BarcodeList list = Parse(c.file, c.check13);
+  ASSERT_EQ(list.RecordCount(), c.records.size());
+  for (std::size_t k = 0; k < c.records.size(); ++k) {
+    EXPECT_EQ(Field(list.barcodes[k + 1]), c.records[k].first) << "record " << k + 1;
+    EXPECT_EQ(list.texts[k + 1], c.records[k].second) << "record " << k + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BarcodeListText,
+    ::testing::Values(
+        TextCase{"EmptyValueBetweenTabs", "Code\tName\tPrice\n6901234567892\t\t2.00\n", true,
+                 {{"6901234567892", "Name:\nPrice:2.00\n"}}},
+        TextCase{"MoreValuesThanTitles", "Code\tName\n6901234567892\tA\tB\tC\n", true,
+                 {{"6901234567892", "Name:A\nB\nC\n"}}},
+        TextCase{"TrailingTabAddsNothing", "Code\tName\t\n6901234567892\tA\t\n", true,
+                 {{"6901234567892", "Name:A\n"}}},
+        TextCase{"TitleLineWithoutTabTitlesColumnOne", "Whole title\n6901234567892\tA\tB\n", true,
+                 {{"6901234567892", "Whole title:A\nB\n"}}},
+        TextCase{"EmptyTitleFieldGivesColon", "Code\t\tPrice\n6901234567892\tA\tB\n", true,
+                 {{"6901234567892", ":A\nPrice:B\n"}}},
+        TextCase{"NoTabWithoutCheckIsAllFill", "Code\tName\n6901234567892\n", false,
+                 {{Filled(""), "Name:6901234567892\n"}}},
+        TextCase{"EmptyLineWithoutCheck", "Code\tName\n\n123\tA\n", false,
+                 {{Filled(""), ""}, {Filled("123"), "Name:A\n"}}},
+        TextCase{"CrLfAndMissingLastLineEnd", "Code\tName\r\n123\tA\r\n456\tB", false,
+                 {{Filled("123"), "Name:A\n"}, {Filled("456"), "Name:B\n"}}},
+        TextCase{"LoneCrIsAByte", "Code\tName\n123\tA\rB\n", false, {{Filled("123"), "Name:A\rB\n"}}},
+        TextCase{"SpacesAreOrdinary", "Code\tName\n12 3\tA B\n", false, {{Filled("12 3"), "Name:A B\n"}}},
+        TextCase{"GbkBytesCountAsBytes", "Code\tName\n\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\x31\t\xCB\xAE\n",
+                 true, {{"\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\x31", "Name:\xCB\xAE\n"}}},
+        TextCase{"LeadingTabLineIsSkipped", "Code\tName\n\tskipped\n123\tA\n", false,
+                 {{Filled("123"), "Name:A\n"}}},
+        TextCase{"TextsAreCutAt200Bytes", "Code\tName\n123\t" + std::string(250, 'x') + "\n", false,
+                 {{Filled("123"), "Name:" + std::string(195, 'x')}}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct ErrorCase {
+  const char* name;
+  std::string file;
+  bool check13;
+  std::string message;
+};
+
+class BarcodeListError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(BarcodeListError, GivesTheMessage) {
+  EXPECT_EQ(ParseError(GetParam().file, GetParam().check13), GetParam().message);
+}
+
+const std::string kTooLong2 = "第2行的条码大于13位,请调整后再重新生成\r\n";
+const std::string kTooShort2 = "第2行的条码小于13位,请调整后再重新生成\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BarcodeListError,
+    ::testing::Values(
+        ErrorCase{"FourteenBytesChecked", "T\tN\n69012345678921\tA\n", true, kTooLong2},
+        ErrorCase{"FourteenBytesUnchecked", "T\tN\n69012345678921\tA\n", false, kTooLong2},
+        ErrorCase{"NoTabWhileChecked", "T\tN\n6901234567892\n", true, kTooShort2},
+        ErrorCase{"EmptyLineWhileChecked", "T\tN\n\n", true, kTooShort2},
+        ErrorCase{"LeadingTabWhileChecked", "T\tN\n\tA\n", true, kTooShort2},
+        ErrorCase{"ShortWhileChecked", "T\tN\n123\tA\n", true, kTooShort2},
+        ErrorCase{"SevenGbkCharactersAre14Bytes",
+                  "T\tN\n\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\tA\n", false, kTooLong2},
+        ErrorCase{"NumberedAfterSkippedLine", "T\tN\n\tskip\n123\tA\n12345678901234\tB\n", false,
+                  "第3行的条码大于13位,请调整后再重新生成\r\n"},
+        ErrorCase{"NoLineAtAll", "", false, MSG_EMPTY_FILE}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(BarcodeList, ThirteenBytesPassBothWays) {
+  for (bool check13 : {true, false})
+    EXPECT_EQ(Parse("T\tN\n6901234567892\tA\n", check13).RecordCount(), 1u);
+}
+
+TEST(BarcodeList, OnlyATitleLineHasNoRecords) {
+  EXPECT_EQ(Parse("Code\tName\n", true).RecordCount(), 0u);
+  EXPECT_EQ(Parse("\n", true).RecordCount(), 0u);
+}
+
+TEST(BarcodeList, TitlesPastTheTableAreDroppedAndNothingOverflows) {
+  std::string title = "Code", line = "123";
+  for (int j = 1; j <= 20; ++j) {
+    title += "\tT" + std::to_string(j);
+    line += "\tv" + std::to_string(j);
+  }
+  BarcodeList list = Parse(title + "\n" + line + "\n", false);
+  EXPECT_EQ(list.titles[16], "T16:");
+  EXPECT_EQ(list.texts[1].substr(0, 8), "T1:v1\nT2");
+  EXPECT_NE(list.texts[1].find("T16:v16\nv17\nv18\n"), std::string::npos);
+}
+
+TEST(BarcodeList, LinesBeyondTheTablesAreCountedAndChecked) {
+  std::string file = "T\tN\n";
+  for (int k = 0; k < 16500; ++k) file += std::to_string(1000000000000LL + k) + "\tA\n";
+  BarcodeList list = Parse(file, true);
+  EXPECT_EQ(list.lineCount, 16501u);
+  EXPECT_EQ(list.barcodes.size(), LIST_CAPACITY);
+  EXPECT_EQ(list.texts.size(), LIST_CAPACITY);
+
+  // A bad line past the tables still gives its own line number.
+  EXPECT_EQ(ParseError(file + "12345678901234\tA\n", true), "第16502行的条码大于13位,请调整后再重新生成\r\n");
+}
+
+// Duplicates and sorting: the fast forms must give exactly what the plain
+// pairwise search and exchange sort give.
+BarcodeList ListOf(const std::vector<std::string>& barcodes) {
+  std::string file = "Code\tName\n";
+  for (std::size_t k = 0; k < barcodes.size(); ++k)
+    file += barcodes[k] + "\tt" + std::to_string(k) + "\n";
+  return Parse(file, false);
+}
+
+TEST(FindDuplicateBarcode, NamesTheFirstPairInPairwiseOrder) {
+  struct Case {
+    std::vector<std::string> barcodes;
+    bool found;
+    std::size_t first, second;
+  };
+  const std::vector<Case> cases = {
+      // lines 3 and 7 (records 2 and 6)
+      {{"1", "5", "2", "3", "4", "5"}, true, 3, 7},
+      // lines 2 and 9 beat lines 3 and 4
+      {{"9", "8", "8", "1", "2", "3", "4", "9"}, true, 2, 9},
+      // three equal: the first two of them
+      {{"1", "7", "2", "7", "7"}, true, 3, 5},
+      // 123 and 1230 differ; so do 123 and filled blanks
+      {{"123", "1230", "12"}, false, 0, 0},
+      {{}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    DuplicatePair pair;
+    ASSERT_EQ(FindDuplicateBarcode(ListOf(c.barcodes), pair), c.found);
+    if (c.found) {
+      EXPECT_EQ(pair.firstLine, c.first);
+      EXPECT_EQ(pair.secondLine, c.second);
+    }
+  }
+}
+
+TEST(FindDuplicateBarcode, TwoEmptyLinesAreEqual) {
+  BarcodeList list = Parse("T\tN\n\n123\tA\n\n", false);
+  DuplicatePair pair;
+  ASSERT_TRUE(FindDuplicateBarcode(list, pair));
+  EXPECT_EQ(pair.firstLine, 2u);
+  EXPECT_EQ(pair.secondLine, 4u);
+}
+
+// Random lists over a tiny alphabet, so that duplicates and shared prefixes
+// are common, and GBK lead bytes and the fill mix with digits.
+std::vector<std::string> RandomBarcodes(std::mt19937& rng, std::size_t count) {
+  static const std::vector<std::string> pieces = {"1", "2", "9", "\xD6\xD0", "\x81\x40", "\xFE\xFE", "A", "\x7F"};
+  std::vector<std::string> out;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::string b;
+    std::size_t len = 1 + rng() % 4;
+    while (b.size() < len) b += pieces[rng() % pieces.size()];
+    if (b.size() > 13) b.resize(13);
+    out.push_back(b);
+  }
+  return out;
+}
+
+TEST(FindDuplicateBarcode, AgreesWithThePairwiseSearch) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    BarcodeList list = ListOf(RandomBarcodes(rng, 2 + rng() % 40));
+    DuplicatePair fast, plain;
+    const bool found = ReferenceFindDuplicate(list, plain);
+    ASSERT_EQ(FindDuplicateBarcode(list, fast), found);
+    if (found) {
+      EXPECT_EQ(fast.firstLine, plain.firstLine);
+      EXPECT_EQ(fast.secondLine, plain.secondLine);
+    }
+  }
+}
+
+TEST(SortRecords, AgreesWithTheExchangeSortAndKeepsTextsWithBarcodes) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 100; ++round) {
+    std::vector<std::string> barcodes = RandomBarcodes(rng, 60);
+    std::sort(barcodes.begin(), barcodes.end());
+    barcodes.erase(std::unique(barcodes.begin(), barcodes.end()), barcodes.end());
+    std::shuffle(barcodes.begin(), barcodes.end(), rng);
+    BarcodeList fast = ListOf(barcodes), plain = fast;
+    SortRecords(fast);
+    ReferenceExchangeSort(plain);
+    EXPECT_EQ(fast.barcodes, plain.barcodes);
+    EXPECT_EQ(fast.texts, plain.texts);
+  }
+}
+
+TEST(SortRecords, FillSortsAfterDigitsAndGbkCharactersAfterTheFill) {
+  BarcodeList list = ListOf({"\xD6\xD0", "123", "1234567890123", "0"});
+  SortRecords(list);
+  EXPECT_EQ(Field(list.barcodes[1]), Filled("0"));
+  EXPECT_EQ(Field(list.barcodes[2]), "1234567890123");
+  EXPECT_EQ(Field(list.barcodes[3]), Filled("123"));
+  // As a character 0xD6D0 is above the single byte 0xFF.
+  EXPECT_EQ(Field(list.barcodes[4]), Filled("\xD6\xD0"));
+  EXPECT_EQ(list.texts[1], "Name:t3\n");
+  EXPECT_EQ(list.texts[4], "Name:t0\n");
+}
+
+TEST(CompareBarcodeFields, ComparesGbkCharactersAsUnits) {
+  auto cmp = [](const std::string& a, const std::string& b) {
+    return CompareBarcodeFields(MakeBarcodeField(a), MakeBarcodeField(b));
+  };
+  EXPECT_LT(cmp("1", "2"), 0);
+  EXPECT_EQ(cmp("12", "12"), 0);
+  EXPECT_LT(cmp("1234567890123", "123"), 0);       // the fill is above digits
+  EXPECT_LT(cmp("12", "12\xD6\xD0"), 0);           // ...but below a two-byte character
+  EXPECT_GT(cmp("\x81\x40", "\x7F"), 0);
+  EXPECT_LT(cmp("\x81\x40", "\x81\x41"), 0);
+  EXPECT_LT(cmp("\xD6\x40", "\xD6\xD0"), 0);
+}
+
+}  // namespace

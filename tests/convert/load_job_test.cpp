@@ -1,0 +1,116 @@
+#include "loader/convert/load_job.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "loader/convert/barcode_list.h"
+#include "loader/flash/image_buffer.h"
+#include "support/recording_window.h"
+#include "support/temp_file.h"
+
+namespace {
+
+class ConvertJob : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMainWindow(&window_);
+    g_check13 = 1;
+  }
+  void TearDown() override { SetMainWindow(nullptr); }
+
+  std::vector<std::string> Run(const std::string& path) {
+    window_.path = path;
+    ok_ = ConvertBarcodeList(&end_);
+    return window_.events;
+  }
+  std::vector<std::string> RunOn(const std::string& bytes) { return Run(folder_.Write("list.txt", bytes)); }
+
+  static std::string Records(std::size_t n, const std::string& text = "A") {
+    std::string file = "Code\tName\n";
+    for (std::size_t k = 0; k < n; ++k) file += std::to_string(6900000000000ULL + k) + "\t" + text + "\n";
+    return file;
+  }
+  static bool ImageAllFF() {
+    return std::all_of(std::begin(g_imageBuffer), std::end(g_imageBuffer), [](std::uint8_t b) { return b == 0xFF; });
+  }
+
+  RecordingWindow window_;
+  TempFolder folder_;
+  bool ok_ = false;
+  std::size_t end_ = 0;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(ConvertJob, LogsEachStageOfASoundList) {
+  EXPECT_EQ(RunOn(Records(3)), (Events{"status:3", "log:有3条", "log:正在检测是否有相同条码", "log:正在转换中...",
+                                       "log:转换完成!"}));
+  EXPECT_TRUE(ok_);
+  EXPECT_EQ(end_, 0x524u + 3 * 17 + 3 * 8);
+  EXPECT_EQ(g_fileName, window_.path);
+}
+
+TEST_F(ConvertJob, FileThatCannotBeOpened) {
+  for (const std::string& path : {std::string(), folder_.PathOf("missing.txt"), folder_.PathOf("")}) {
+    window_.events.clear();
+    EXPECT_EQ(Run(path), (Events{"status:3", std::string("log:") + MSG_CANNOT_OPEN, "status:1"})) << path;
+    EXPECT_FALSE(ok_);
+  }
+}
+
+TEST_F(ConvertJob, SizeLimitIsTwoMegabytesInclusive) {
+  const std::string exact = "Code" + std::string(0x200000 - 4, ' ');
+  EXPECT_EQ(RunOn(exact).back(), "log:转换完成!");
+  window_.events.clear();
+  EXPECT_EQ(RunOn(exact + " "), (Events{"status:3", std::string("log:") + MSG_FILE_TOO_LARGE, "status:1"}));
+}
+
+TEST_F(ConvertJob, FifteenThousandRecordsPassAndOneMoreFails) {
+  EXPECT_EQ(RunOn(Records(15000))[1], "log:有15000条");
+  EXPECT_TRUE(ok_);
+  window_.events.clear();
+  EXPECT_EQ(RunOn(Records(15001)),
+            (Events{"status:3", "log:有15001条", std::string("log:") + MSG_TOO_MANY_RECORDS, "status:1"}));
+}
+
+TEST_F(ConvertJob, DuplicatesStopBeforeTheImageIsTouched) {
+  std::string file = Records(5);
+  file += "6900000000001\tagain\n";  // line 7 repeats line 3
+  EXPECT_EQ(RunOn(file), (Events{"status:3", "log:有6条", "log:正在检测是否有相同条码",
+                                 "log:第3行和第7行条码相同，请更改后再生成", "status:1"}));
+  EXPECT_TRUE(ImageAllFF());
+}
+
+TEST_F(ConvertJob, BarcodeRuleFollowsTheCheckBox) {
+  const std::string file = "Code\tName\n123\tMilk\n";
+  EXPECT_EQ(RunOn(file), (Events{"status:3", "log:第2行的条码小于13位,请调整后再重新生成\r\n", "status:1"}));
+  window_.events.clear();
+  g_check13 = 0;
+  EXPECT_EQ(RunOn(file).back(), "log:转换完成!");
+}
+
+TEST_F(ConvertJob, OnlyATitleLineConvertsAnEmptyDatabase) {
+  EXPECT_EQ(RunOn("Code\tName\n")[1], "log:有0条");
+  EXPECT_TRUE(ok_);
+  EXPECT_EQ(end_, 0x524u);
+  EXPECT_EQ(g_imageBuffer[0x40], 0x00);
+}
+
+TEST_F(ConvertJob, EmptyFileIsRejected) {
+  EXPECT_EQ(RunOn(""), (Events{"status:3", std::string("log:") + MSG_EMPTY_FILE, "status:1"}));
+}
+
+TEST_F(ConvertJob, TextsThatDoNotFitTheImageAreRejectedWithoutWriting) {
+  // 15000 records of 200-byte texts need 3,271,316 bytes.
+  const std::string title = std::string(150, 'N');
+  std::string file = "Code\t" + title + "\n";
+  for (std::size_t k = 0; k < 15000; ++k) file += std::to_string(6900000000000ULL + k) + "\t" + std::string(60, 'v') + "\n";
+  const Events events = RunOn(file);
+  EXPECT_FALSE(ok_);
+  EXPECT_EQ(events.back(), "status:1");
+  EXPECT_EQ(events[events.size() - 2], "log:" + FormatMessage(MSG_IMAGE_TOO_LARGE, 3271316));
+  EXPECT_TRUE(ImageAllFF());
+}
+
+}  // namespace
