@@ -13,30 +13,26 @@ namespace {
 
 bool IsGbkLeadByte(std::uint8_t byte) { return byte >= 0x81 && byte <= 0xFE; }
 
-// Reads one character at position i and advances i past it.
-unsigned NextCharacter(const BarcodeField& field, std::size_t& i) {
-  unsigned c = field[i++];
-  if (IsGbkLeadByte(static_cast<std::uint8_t>(c)) && i < field.size()) c = (c << 8) | field[i++];
-  return c;
-}
-
 }  // namespace
 
 int CompareBarcodeFields(const BarcodeField& a, const BarcodeField& b) {
-  // Byte order decides whenever neither side holds a lead byte; that is the
-  // common case (digits), so take the fast path first.
   std::size_t first = 0;
   while (first < a.size() && a[first] == b[first]) ++first;
   if (first == a.size()) return 0;
-  // Where they differ, step through both as characters from a common start.
-  // The fields agree up to `first`, so their character boundaries agree too.
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    unsigned ca = NextCharacter(a, i);
-    unsigned cb = NextCharacter(b, j);
-    if (ca != cb) return ca < cb ? -1 : 1;
+  // The fields agree before `first`, so they split into the same characters
+  // there. Find out whether `first` starts a character or is the second byte
+  // of one; a lead byte in the last place stands alone.
+  std::size_t at = 0;
+  while (at < first) at += (IsGbkLeadByte(a[at]) && at + 1 < a.size()) ? 2 : 1;
+  const std::uint8_t x = a[first], y = b[first];
+  if (at == first) {
+    // Both start a character here: a two-byte one is above every single
+    // byte; between two of a kind the first (differing) byte decides.
+    const bool wideX = IsGbkLeadByte(x) && first + 1 < a.size();
+    const bool wideY = IsGbkLeadByte(y) && first + 1 < b.size();
+    if (wideX != wideY) return wideX ? 1 : -1;
   }
-  return i < a.size() ? 1 : (j < b.size() ? -1 : 0);
+  return x < y ? -1 : 1;
 }
 
 std::string_view BarcodeText(const BarcodeField& field) {

@@ -134,13 +134,42 @@ bool ReadBarcodeList(const std::string& fileName, bool check13, BarcodeList& lis
 
 namespace {
 
+bool HasGbkLeadByte(const BarcodeField& field) {
+  for (std::uint8_t byte : field)
+    if (byte >= 0x81 && byte <= 0xFE) return true;
+  return false;
+}
+
 // Record numbers 1..n sorted by barcode; equal barcodes keep their order.
 std::vector<std::uint32_t> SortedRecordNumbers(const BarcodeList& list) {
-  std::vector<std::uint32_t> order(list.RecordCount());
-  std::iota(order.begin(), order.end(), 1u);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return CompareBarcodeFields(list.barcodes[a], list.barcodes[b]) < 0;
-  });
+  const std::size_t n = list.RecordCount();
+  std::vector<std::uint32_t> order(n);
+  const bool plainBytes = std::none_of(list.barcodes.begin() + 1, list.barcodes.begin() + 1 + static_cast<long>(n),
+                                       HasGbkLeadByte);
+  if (!plainBytes) {
+    std::iota(order.begin(), order.end(), 1u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return CompareBarcodeFields(list.barcodes[a], list.barcodes[b]) < 0;
+    });
+    return order;
+  }
+  // Without GBK characters the order is that of the bytes, so each field
+  // packs into two integers with the record number in the low bits: one
+  // plain sort of 16-byte keys, equal barcodes left in record order.
+  struct Key {
+    std::uint64_t high, low;
+    bool operator<(const Key& o) const { return high != o.high ? high < o.high : low < o.low; }
+  };
+  std::vector<Key> keys(n);
+  for (std::uint32_t k = 1; k <= n; ++k) {
+    const BarcodeField& f = list.barcodes[k];
+    std::uint64_t high = 0, low = 0;
+    for (std::size_t i = 0; i < 8; ++i) high = (high << 8) | f[i];
+    for (std::size_t i = 8; i < BARCODE_FIELD_SIZE; ++i) low = (low << 8) | f[i];
+    keys[k - 1] = {high, (low << 24) | k};
+  }
+  std::sort(keys.begin(), keys.end());
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(keys[i].low & 0xFFFFFF);
   return order;
 }
 

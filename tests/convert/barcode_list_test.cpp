@@ -199,8 +199,10 @@ TEST(FindDuplicateBarcode, TwoEmptyLinesAreEqual) {
 
 // Random lists over a tiny alphabet, so that duplicates and shared prefixes
 // are common, and GBK lead bytes and the fill mix with digits.
-std::vector<std::string> RandomBarcodes(std::mt19937& rng, std::size_t count) {
-  static const std::vector<std::string> pieces = {"1", "2", "9", "\xD6\xD0", "\x81\x40", "\xFE\xFE", "A", "\x7F"};
+std::vector<std::string> RandomBarcodes(std::mt19937& rng, std::size_t count, bool withGbk = true) {
+  static const std::vector<std::string> gbk = {"1", "2", "9", "\xD6\xD0", "\x81\x40", "\xFE\xFE", "A", "\x7F"};
+  static const std::vector<std::string> ascii = {"1", "2", "9", "A", "\x7F", " "};
+  const std::vector<std::string>& pieces = withGbk ? gbk : ascii;
   std::vector<std::string> out;
   for (std::size_t k = 0; k < count; ++k) {
     std::string b;
@@ -215,7 +217,7 @@ std::vector<std::string> RandomBarcodes(std::mt19937& rng, std::size_t count) {
 TEST(FindDuplicateBarcode, AgreesWithThePairwiseSearch) {
   std::mt19937 rng(7);
   for (int round = 0; round < 300; ++round) {
-    BarcodeList list = ListOf(RandomBarcodes(rng, 2 + rng() % 40));
+    BarcodeList list = ListOf(RandomBarcodes(rng, 2 + rng() % 40, round % 2 == 0));
     DuplicatePair fast, plain;
     const bool found = ReferenceFindDuplicate(list, plain);
     ASSERT_EQ(FindDuplicateBarcode(list, fast), found);
@@ -229,7 +231,7 @@ TEST(FindDuplicateBarcode, AgreesWithThePairwiseSearch) {
 TEST(SortRecords, AgreesWithTheExchangeSortAndKeepsTextsWithBarcodes) {
   std::mt19937 rng(11);
   for (int round = 0; round < 100; ++round) {
-    std::vector<std::string> barcodes = RandomBarcodes(rng, 60);
+    std::vector<std::string> barcodes = RandomBarcodes(rng, 60, round % 2 == 0);
     std::sort(barcodes.begin(), barcodes.end());
     barcodes.erase(std::unique(barcodes.begin(), barcodes.end()), barcodes.end());
     std::shuffle(barcodes.begin(), barcodes.end(), rng);
@@ -251,6 +253,36 @@ TEST(SortRecords, FillSortsAfterDigitsAndGbkCharactersAfterTheFill) {
   EXPECT_EQ(Field(list.barcodes[4]), Filled("\xD6\xD0"));
   EXPECT_EQ(list.texts[1], "Name:t3\n");
   EXPECT_EQ(list.texts[4], "Name:t0\n");
+}
+
+// Character by character from the start, the plain way.
+int NaiveCompare(const BarcodeField& a, const BarcodeField& b) {
+  auto next = [](const BarcodeField& f, std::size_t& i) {
+    unsigned c = f[i++];
+    if (c >= 0x81 && c <= 0xFE && i < f.size()) c = (c << 8) | f[i++];
+    return c;
+  };
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    unsigned x = next(a, i), y = next(b, j);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+TEST(CompareBarcodeFields, AgreesWithACharacterWalk) {
+  std::mt19937 rng(3);
+  const std::uint8_t bytes[] = {0x31, 0x39, 0x40, 0x7F, 0x80, 0x81, 0xA0, 0xD6, 0xFE, 0xFF};
+  for (int round = 0; round < 200000; ++round) {
+    BarcodeField a, b;
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = bytes[rng() % sizeof bytes];
+    b = a;
+    // Share a random prefix, then differ somewhere.
+    for (std::size_t i = rng() % 13; i < b.size(); ++i) b[i] = bytes[rng() % sizeof bytes];
+    const int expected = NaiveCompare(a, b);
+    ASSERT_EQ((CompareBarcodeFields(a, b) > 0) - (CompareBarcodeFields(a, b) < 0), expected)
+        << ::testing::PrintToString(a) << " vs " << ::testing::PrintToString(b);
+  }
 }
 
 TEST(CompareBarcodeFields, ComparesGbkCharactersAsUnits) {
