@@ -66,6 +66,11 @@ bool TakeDeviceOptions(std::vector<std::string>& args, DeviceChoice& choice, std
       rest.push_back(arg);
     }
   }
+  VirtualOptions options;
+  if (choice.useVirtual && !ParseVirtualOptions(choice.virtualOptions, options, error)) {
+    error = "--virtual: " + error;
+    return false;
+  }
   if (choice.useVirtual && !choice.devicePath.empty()) {
     error = "--virtual and --device exclude each other";
     return false;
@@ -78,10 +83,7 @@ bool DeviceSession::Open(const DeviceChoice& choice, CliWindow& window, std::str
   window_ = &window;
   if (choice.useVirtual) {
     VirtualOptions options;
-    if (!ParseVirtualOptions(choice.virtualOptions, options, error)) {
-      error = "--virtual: " + error;
-      return false;
-    }
+    ParseVirtualOptions(choice.virtualOptions, options, error);  // checked by TakeDeviceOptions
     auto scanner = std::make_unique<VirtualScanner>(options);
     virtual_ = scanner.get();
     if (options.trace) virtual_->SetTraceSink([&window](const std::string& line) { window.PrintLine(line); });

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build and the tests need.
+#   scripts/install-deps.sh              everything (what CI runs)
+#   scripts/install-deps.sh --if-missing only when cmake or g++ is missing
+set -euo pipefail
+
+BUILD_PACKAGES=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev python3)
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb fonts-wqy-microhei xauth)
+GUEST_PACKAGES=(qemu-system-x86 busybox-static cpio)
+QT_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev)
+
+if [[ "${1:-}" == "--if-missing" ]]; then
+  if command -v cmake >/dev/null && command -v g++ >/dev/null && [[ -e /usr/include/gtest/gtest.h ]]; then
+    exit 0
+  fi
+  PACKAGES=("${BUILD_PACKAGES[@]}")
+else
+  PACKAGES=("${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${GUEST_PACKAGES[@]}"
+            "${QT_PACKAGES[@]}")
+fi
+
+SUDO=()
+if [[ $(id -u) -ne 0 ]]; then
+  command -v sudo >/dev/null || { echo "install as root: apt-get install ${PACKAGES[*]}" >&2; exit 1; }
+  SUDO=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${PACKAGES[@]}" >/dev/null

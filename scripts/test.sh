@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Every test: the native build's unit and end-to-end tests, the same tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows and
+# Linux-guest suites where their tools are installed.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=${TEST_OUT:-$top/build/test-results}
+jobs=$(nproc)
+"$top/scripts/install-deps.sh" --if-missing
+mkdir -p "$out"
+status=0
+
+step() { echo; echo "=== $*"; }
+
+step "native build and tests"
+cmake -S "$top" -B "$top/build" >/dev/null
+cmake --build "$top/build" -j"$jobs"
+ctest --test-dir "$top/build" -j"$jobs" --output-on-failure || status=1
+
+step "sanitizer build and tests (address, undefined)"
+cmake -S "$top" -B "$top/build-asan" -DQUENLAR_SANITIZE=address,undefined -DQUENLAR_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$top/build-asan" -j"$jobs"
+ctest --test-dir "$top/build-asan" -j"$jobs" --output-on-failure || status=1
+
+for suite in "$top"/scripts/test-*.sh; do
+  [[ -e "$suite" ]] || continue
+  step "$(basename "$suite" .sh)"
+  bash "$suite" "$out" || status=1
+done
+
+echo
+[[ $status -eq 0 ]] && echo "=== all test suites passed" || echo "=== some test suites FAILED"
+exit $status

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The command-line tools as a script would run them: exact output lines and
+# exit codes, on the example list, on bad lists and against the virtual scanner.
+set -uo pipefail
+bin=$1
+examples=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+checks=0
+
+# expect NAME EXIT-CODE EXPECTED-OUTPUT -- COMMAND...
+expect() {
+  local name=$1 code=$2 want=$3
+  shift 4
+  local got status
+  got=$("$@" 2>"$work/stderr")
+  status=$?
+  checks=$((checks + 1))
+  if [[ $status -ne $code || "$got" != "$want" ]]; then
+    failures=$((failures + 1))
+    echo "FAIL: $name (exit $status, wanted $code)"
+    diff <(echo "$want") <(echo "$got") | head -20
+    head -5 "$work/stderr"
+  fi
+}
+
+# expect_lines NAME EXIT-CODE PATTERN... -- COMMAND...: each grep pattern must match a line
+expect_lines() {
+  local name=$1 code=$2
+  shift 2
+  local patterns=()
+  while [[ $1 != -- ]]; do patterns+=("$1"); shift; done
+  shift
+  local got status
+  got=$("$@" 2>"$work/stderr")
+  status=$?
+  checks=$((checks + 1))
+  local bad=""
+  [[ $status -eq $code ]] || bad="exit $status, wanted $code"
+  for p in "${patterns[@]}"; do
+    grep -qxF -- "$p" <<<"$got" || bad="$bad; no line '$p'"
+  done
+  if [[ -n $bad ]]; then
+    failures=$((failures + 1))
+    echo "FAIL: $name: $bad"
+    echo "$got" | grep -v '^\[progress\]' | head -30
+  fi
+}
+
+Q=$bin/quenlar-cli
+T=$bin/tessaloom-cli
+list=$examples/price-list.txt
+
+expect "convert the example" 0 "[status] busy
+[log] 有400条
+[log] 正在检测是否有相同条码
+[log] 正在转换中...
+[log] 转换完成!
+[status] done" -- "$Q" convert "$list" -o "$work/image.bin"
+
+expect "inspect the image" 0 "image: sound, 24686 bytes, CRC 0x1821
+records: 400
+groups: 64
+group size: 7
+data length: 24650 bytes
+6950740943218: 品名:旺旺雪饼经典 | 单价:10.90 | 单位:袋" -- "$Q" inspect "$work/image.bin" 6950740943218
+
+expect "inspect a missing barcode" 1 "image: sound, 24686 bytes, CRC 0x1821
+records: 400
+groups: 64
+group size: 7
+data length: 24650 bytes
+6900000000000: not in the database" -- "$Q" inspect "$work/image.bin" 6900000000000
+
+head -c 2000 "$work/image.bin" > "$work/cut.bin"
+expect_lines "inspect a cut image" 1 "image: broken: the length field 24678 does not fit the file" -- "$Q" inspect "$work/cut.bin"
+
+expect "short barcode" 1 "[status] busy
+[log] 第3行的条码小于13位,请调整后再重新生成
+[status] failed" -- "$Q" convert "$examples/bad/short-barcode.txt"
+
+expect "short barcode allowed" 0 "[status] busy
+[log] 有2条
+[log] 正在检测是否有相同条码
+[log] 正在转换中...
+[log] 转换完成!
+[status] done" -- "$Q" convert --no-check13 "$examples/bad/short-barcode.txt"
+
+expect "long barcode" 1 "[status] busy
+[log] 第3行的条码大于13位,请调整后再重新生成
+[status] failed" -- "$Q" convert --no-check13 "$examples/bad/long-barcode.txt"
+
+expect "duplicate" 1 "[status] busy
+[log] 有3条
+[log] 正在检测是否有相同条码
+[log] 第2行和第4行条码相同，请更改后再生成
+[status] failed" -- "$Q" convert "$examples/bad/duplicate.txt"
+
+expect "missing file" 1 "[status] busy
+[log] 没有文件,请检查文件路径是否正确,或者被其他软件打开占用
+[status] failed" -- "$Q" convert "$work/nothing.txt"
+
+expect_lines "no command" 2 -- "$Q"
+expect_lines "unknown option" 2 -- "$Q" convert --bogus "$list"
+expect_lines "bad virtual option" 2 -- "$Q" load "$list" --virtual=normal,warp=9
+expect_lines "clock tool usage" 2 -- "$T" extra
+
+for identity in normal loading direct; do
+  expect_lines "load from $identity mode" 0 "[log] 开始加载!" "[progress] 100%" "[log] 加载完成" "[log] 完成！！" \
+    "[status] done" "[virtual] protocol-errors=0 open-handles=0 open-events=0" \
+    -- "$Q" load "$list" "--virtual=$identity,flash=$work/flash-$identity.bin"
+  expect_lines "scan after loading from $identity mode" 0 "6928182072285: 品名:乐事薯片原味家庭装 | 单价:6.80 | 单位:袋" \
+    -- "$Q" inspect --flash "$work/flash-$identity.bin" 6928182072285
+done
+
+expect_lines "no scanner" 1 "[log] 开始加载!" "[log] 未检测到设备" "[status] failed" \
+  "[virtual] protocol-errors=0 open-handles=0 open-events=0" -- "$Q" load "$list" --virtual=absent
+
+expect_lines "trace shows the erase report" 0 "[out] BA 47 04 00 12 00 00 5D 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00" \
+  -- "$Q" load "$list" --virtual=loading,trace
+
+expect_lines "erase" 0 "[log] 正在查找设备" "[log] 正在擦除数据！！" "[log] 删除完成" "[status] done" -- "$Q" erase --virtual=loading
+expect_lines "devices" 0 "  -> scanner in normal mode: switched into loading mode first" "  -> skipped: keyboard collection of a scanner" \
+  -- "$Q" devices --virtual
+
+expect "clock, normal mode" 0 "[virtual] clock=2024-03-05T14:07:09 weekday=2
+[virtual] protocol-errors=0 open-handles=0 open-events=0" -- "$T" --virtual=normal,clock=2024-03-05T14:07:09
+expect "clock, direct mode" 0 "[virtual] clock=2024-03-05T14:07:09 weekday=2
+[virtual] protocol-errors=0 open-handles=0 open-events=0" -- "$T" --virtual=direct,clock=2024-03-05T14:07:09
+expect "clock, no scanner" 1 "[message] 未找到设备
+[virtual] clock=none
+[virtual] protocol-errors=0 open-handles=0 open-events=0" -- "$T" --virtual=absent
+expect "clock, no answer" 1 "[message] 烧录超时!
+[message] Check failed!
+[virtual] clock=2024-03-05T14:07:09 weekday=2
+[virtual] protocol-errors=0 open-handles=0 open-events=0" -- "$T" --virtual=normal,mute-after=0,clock=2024-03-05T14:07:09
+
+echo "$((checks - failures)) passed, $failures failed"
+[[ $failures -eq 0 ]]
