@@ -1,0 +1,184 @@
+#include "clock/set_time.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "link/hid_link.h"
+#include "sim/virtual_scanner.h"
+#include "support/recording_window.h"
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+// The virtual scanner, with the overlapped open made to fail on request: the
+// scanner is found, but its path cannot be opened for the job.
+class ScannerWithFailingOpen : public VirtualScanner {
+ public:
+  using VirtualScanner::VirtualScanner;
+  hid::Handle Open(const std::string& path, hid::OpenMode mode) override {
+    if (failOverlappedOpen && mode == hid::OpenMode::Overlapped) return hid::INVALID_HANDLE;
+    return VirtualScanner::Open(path, mode);
+  }
+  bool failOverlappedOpen = false;
+};
+
+class SetTime : public ::testing::Test {
+ protected:
+  void Start(const std::string& options) {
+    VirtualOptions parsed;
+    std::string error;
+    ASSERT_TRUE(ParseVirtualOptions(options, parsed, error)) << error;
+    scanner_ = std::make_unique<ScannerWithFailingOpen>(parsed);
+    hid::SetPlatform(scanner_.get());
+    ResetLink(CLOCK_PROFILE);
+    SetMainWindow(&window_);
+  }
+  void TearDown() override {
+    if (!scanner_) return;
+    ShutDownLink();
+    EXPECT_TRUE(scanner_->ProtocolErrors().empty()) << ::testing::PrintToString(scanner_->ProtocolErrors());
+    EXPECT_EQ(scanner_->OpenHandles(), 0u);
+    EXPECT_EQ(scanner_->OpenEvents(), 0u);
+    hid::SetPlatform(nullptr);
+    SetMainWindow(nullptr);
+  }
+  // Bytes first..last of the last report that reached the scanner.
+  std::vector<std::uint8_t> Sent(std::size_t first, std::size_t last) {
+    const auto reports = scanner_->OutputReports();
+    EXPECT_FALSE(reports.empty());
+    if (reports.empty()) return {};
+    return {reports.back().begin() + static_cast<long>(first), reports.back().begin() + static_cast<long>(last + 1)};
+  }
+
+  RecordingWindow window_;
+  std::unique_ptr<ScannerWithFailingOpen> scanner_;
+};
+
+std::vector<std::uint8_t> Ascii(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST_F(SetTime, DirectModeGetsTheTextForm) {
+  Start("direct,clock=2024-03-05T14:07:09");
+  SetScannerTime();
+  EXPECT_TRUE(window_.events.empty());
+  std::vector<std::uint8_t> want = {0x4B, 0x1A};
+  for (std::uint8_t c : Ascii("%%SpecCode8820240305140709")) want.push_back(c);
+  EXPECT_EQ(Sent(1, 28), want);
+  EXPECT_EQ(Sent(0, 0), std::vector<std::uint8_t>{0xBA});
+  EXPECT_EQ(Sent(29, 63), std::vector<std::uint8_t>(35, 0x00));  // not written, still zero
+  ASSERT_TRUE(scanner_->Model().GivenClock());
+  EXPECT_EQ(scanner_->Model().GivenClock()->weekday, 2u);
+}
+
+TEST_F(SetTime, NormalModeGetsTheBinaryForm) {
+  Start("normal,clock=2024-03-05T14:07:09");
+  SetScannerTime();
+  EXPECT_TRUE(window_.events.empty());
+  EXPECT_EQ(Sent(1, 9), (std::vector<std::uint8_t>{0x62, 0x01, 0x18, 0x03, 0x05, 0x0E, 0x07, 0x09, 0x02}));
+  EXPECT_EQ(scanner_->ClockLine(), "[virtual] clock=2024-03-05T14:07:09 weekday=2");
+}
+
+TEST_F(SetTime, YearByteWrapsModulo256) {
+  const std::vector<std::pair<std::string, std::uint8_t>> cases = {
+      {"2000-01-01T00:00:00", 0x00}, {"2024-03-05T14:07:09", 0x18}, {"2255-12-31T23:59:59", 0xFF}};
+  for (const auto& [clock, year] : cases) {
+    Start("normal,clock=" + clock);
+    SetScannerTime();
+    EXPECT_EQ(Sent(3, 3), std::vector<std::uint8_t>{year}) << clock;
+    TearDown();
+  }
+  // 2256 wraps to 0x00. The scanner takes that for 2000, whose 1 January is
+  // not a Thursday, and says so; the tool sends what it must all the same.
+  Start("normal,clock=2256-01-01T00:00:00");
+  SetScannerTime();
+  EXPECT_EQ(Sent(3, 3), std::vector<std::uint8_t>{0x00});
+  EXPECT_EQ(scanner_->ProtocolErrors().size(), 1u);
+  ShutDownLink();
+  scanner_.reset();
+}
+
+TEST_F(SetTime, ReportBufferKeepsEarlierBytesBetweenJobs) {
+  Start("direct,clock=2024-03-05T14:07:09");
+  SetScannerTime();
+  // The same scanner, now in normal mode: the binary form writes bytes 1..9
+  // only, so bytes 10..28 still hold the date text of the job before.
+  scanner_->Model().SetIdentity(Identity::Normal);
+  SetScannerTime();
+  const auto text = Ascii("%%SpecCode8820240305140709");
+  EXPECT_EQ(Sent(10, 28), std::vector<std::uint8_t>(text.begin() + 7, text.end()));
+}
+
+struct FailureCase {
+  const char* name;
+  std::string options;
+  bool failOpen;
+  Events messages;
+  std::size_t reportsSent;
+  std::uint64_t elapsedMs;
+};
+
+class SetTimeFailure : public SetTime, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SetTimeFailure, ShowsItsBoxesInOrderAndReleasesEverything) {
+  const FailureCase& c = GetParam();
+  Start(c.options);
+  scanner_->failOverlappedOpen = c.failOpen;
+  SetScannerTime();
+  EXPECT_EQ(window_.Of("message"), c.messages);
+  EXPECT_EQ(scanner_->OutputReports().size(), c.reportsSent);
+  EXPECT_EQ(scanner_->ElapsedMs(), c.elapsedMs);
+  EXPECT_EQ(g_hQueryDevice, hid::INVALID_HANDLE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SetTimeFailure,
+    ::testing::Values(
+        FailureCase{"NoScanner", "absent", false, {"未找到设备"}, 0, 0},
+        FailureCase{"LoadingModeIsNotRecognised", "loading", false, {"未找到设备"}, 0, 0},
+        FailureCase{"PathCannotBeOpened", "normal", true, {"No equipment found"}, 0, 0},
+        FailureCase{"WriteNeverFinishes", "normal,stall-after=0", false, {"烧录超时!"}, 0, 4000},
+        FailureCase{"AnswerNeverComes", "normal,mute-after=0", false, {"烧录超时!", "Check failed!"}, 1, 4000},
+        FailureCase{"AnswerJustInTime", "normal,latency=3999", false, {}, 1, 3999},
+        FailureCase{"UnpluggedAfterItWasFound", "normal,unplug-after=0", false,
+                    {"No equipment found", "Check failed!"}, 0, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Starting the worker: one job at a time.
+int g_started = 0;
+bool StartCounted(unsigned (*)(void*), void*) {
+  ++g_started;
+  return true;
+}
+bool StartFails(unsigned (*)(void*), void*) { return false; }
+
+TEST(OnUpdateTime, IgnoresClicksWhileAJobRunsAndRecoversWhenNoThreadStarts) {
+  g_setTimeRunning = false;
+  g_started = 0;
+  OnUpdateTime(StartCounted, nullptr);
+  OnUpdateTime(StartCounted, nullptr);
+  EXPECT_EQ(g_started, 1);
+  EXPECT_TRUE(g_setTimeRunning);
+
+  g_setTimeRunning = false;  // the worker has ended
+  OnUpdateTime(StartCounted, nullptr);
+  EXPECT_EQ(g_started, 2);
+
+  g_setTimeRunning = false;
+  OnUpdateTime(StartFails, nullptr);
+  EXPECT_FALSE(g_setTimeRunning);
+}
+
+TEST_F(SetTime, WorkerClearsTheRunningFlagOnEveryOutcome) {
+  for (const char* options : {"normal", "absent", "normal,mute-after=0"}) {
+    Start(options);
+    g_setTimeRunning = true;
+    EXPECT_EQ(UpdateTimeThread(nullptr), 0u);
+    EXPECT_FALSE(g_setTimeRunning) << options;
+    TearDown();
+  }
+  scanner_.reset();
+}
+
+}  // namespace
