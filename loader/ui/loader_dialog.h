@@ -1,0 +1,58 @@
+#pragma once
+// What the loader dialog does, written once for every toolkit. The Win32 and
+// the Qt dialog build the controls of template 102, bind them to these
+// handlers and carry the job window's calls to their GUI thread.
+#include <string>
+#include <string_view>
+
+#include "app/job_thread.h"
+#include "link/job_window.h"
+#include "link/platform.h"
+
+// Controls of dialog template 102 besides those the jobs touch.
+inline constexpr int IDD_QUENLAR_DIALOG = 102;
+inline constexpr int IDC_BROWSE_BUTTON = 1001;
+inline constexpr int IDC_LOG_EDIT = 1011;
+inline constexpr int IDC_CLEAR_LOG_BUTTON = 1015;
+inline constexpr int IDC_STATUS_BUTTON = 1016;
+inline constexpr int IDR_MAINFRAME = 128;
+inline constexpr int IDB_STATUS_FAILED = 132;
+inline constexpr int IDB_STATUS_DONE = 133;
+inline constexpr int IDB_STATUS_BUSY = 136;
+
+// The file picker's choices: text files, .fw files, all files.
+inline constexpr char FILE_DIALOG_FILTER[] = "(*.txt)|*.txt|(*.fw)|*.fw|所有文件(*.*)|*.*||";
+inline constexpr char FILE_DIALOG_DEFAULT_EXTENSION[] = "txt";
+
+// One log entry: "-----2024-03-05  14:07:09:042-----\r\n", the text, "\r\n\r\n".
+std::string FormatLogEntry(const hid::LocalTime& time, std::string_view text);
+
+// The lamp's bitmap for a WM_SET_STATUS value: red, green, or yellow for
+// every other value.
+int StatusBitmap(int status);
+
+class LoaderDialog {
+ public:
+  explicit LoaderDialog(JobWindow& window) : window_(window) {}
+
+  // The dialog's start: the 13-digit rule on (the toolkit checks box 1020).
+  void OnInitDialog();
+  // A path picked in the file dialog (nothing happens on cancel).
+  void OnBrowse(const std::string& pickedPath);
+  void OnLoadFile();
+  void OnEraseLoadedData();
+  void OnCheck13(bool checked);
+
+  bool JobRunning() const { return load_.Running() || erase_.Running(); }
+  // For a close asked for while a job runs: the dialog keeps handling the
+  // worker's messages until JobRunning() turns false, then closes.
+  void WaitForJobs() {
+    load_.Join();
+    erase_.Join();
+  }
+
+ private:
+  JobWindow& window_;
+  JobThread load_;
+  JobThread erase_;
+};

@@ -1,0 +1,96 @@
+#include "loader/ui/loader_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "link/hid_link.h"
+#include "loader/convert/load_job.h"
+#include "sim/virtual_scanner.h"
+#include "support/recording_window.h"
+#include "support/temp_file.h"
+
+namespace {
+
+TEST(FormatLogEntry, StampsTheEntryAsTheLogPaneShowsIt) {
+  hid::LocalTime t;
+  t.year = 2024, t.month = 3, t.day = 5, t.hour = 14, t.minute = 7, t.second = 9, t.milliseconds = 42;
+  EXPECT_EQ(FormatLogEntry(t, "转换完成!"), "-----2024-03-05  14:07:09:042-----\r\n转换完成!\r\n\r\n");
+  // A text that ends with CR LF is followed by two empty lines.
+  EXPECT_EQ(FormatLogEntry(t, "x\r\n"), "-----2024-03-05  14:07:09:042-----\r\nx\r\n\r\n\r\n");
+}
+
+TEST(StatusBitmap, RedGreenAndYellowForEverythingElse) {
+  const std::vector<std::pair<int, int>> cases = {{1, 132}, {2, 133}, {3, 136}, {0, 136}, {4, 136}, {-1, 136}};
+  for (auto [status, bitmap] : cases) EXPECT_EQ(StatusBitmap(status), bitmap) << status;
+}
+
+// A window the worker and the test thread both touch.
+class LockedWindow : public RecordingWindow {
+ public:
+  void AppendLog(std::string_view text) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    RecordingWindow::AppendLog(text);
+  }
+  void SetStatus(int status) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    RecordingWindow::SetStatus(status);
+  }
+  void EnableControl(int id, bool enable) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    RecordingWindow::EnableControl(id, enable);
+  }
+  void SetControlText(int id, std::string_view text) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    RecordingWindow::SetControlText(id, text);
+  }
+  std::mutex mutex;
+};
+
+TEST(LoaderDialog, LoadDisablesItsControlsRunsTheJobAndEnablesThemAgain) {
+  VirtualScanner scanner;
+  hid::SetPlatform(&scanner);
+  ResetLink(LOADER_PROFILE);
+  LockedWindow window;
+  SetMainWindow(&window);
+  TempFolder folder;
+  window.path = folder.Write("list.txt", "Code\tName\n6901234567892\tWater\n");
+
+  LoaderDialog dialog(window);
+  dialog.OnInitDialog();
+  EXPECT_EQ(g_check13, 1);
+  dialog.OnLoadFile();
+  dialog.OnLoadFile();  // the button is disabled: a second click cannot start a second job
+  dialog.WaitForJobs();
+  EXPECT_FALSE(dialog.JobRunning());
+
+  const auto events = window.WithoutLabels();
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(events[0], "disable:1002");
+  EXPECT_EQ(events[1], "disable:1020");
+  EXPECT_EQ(events[events.size() - 3], "status:2");
+  EXPECT_EQ(events[events.size() - 2], "enable:1002");
+  EXPECT_EQ(events[events.size() - 1], "enable:1020");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "log:有1条"), 1);
+  EXPECT_EQ(scanner.Scan("6901234567892"), std::optional<std::string>("Name:Water\n"));
+  ShutDownLink();
+  hid::SetPlatform(nullptr);
+  SetMainWindow(nullptr);
+}
+
+TEST(LoaderDialog, CheckBoxSetsTheRuleAndBrowseSetsThePath) {
+  RecordingWindow window;
+  LoaderDialog dialog(window);
+  dialog.OnCheck13(false);
+  EXPECT_EQ(g_check13, 0);
+  dialog.OnCheck13(true);
+  EXPECT_EQ(g_check13, 1);
+  dialog.OnBrowse("/tmp/价格表.txt");
+  EXPECT_EQ(g_fileName, "/tmp/价格表.txt");
+  EXPECT_EQ(window.events, std::vector<std::string>{"text:1000:/tmp/价格表.txt"});
+}
+
+}  // namespace
