@@ -85,6 +85,10 @@ bool DeviceSession::Open(const DeviceChoice& choice, CliWindow& window, std::str
     VirtualOptions options;
     ParseVirtualOptions(choice.virtualOptions, options, error);  // checked by TakeDeviceOptions
     auto scanner = std::make_unique<VirtualScanner>(options);
+    if (!scanner->StartupError().empty()) {
+      error = "--virtual: " + scanner->StartupError();
+      return false;
+    }
     virtual_ = scanner.get();
     if (options.trace) virtual_->SetTraceSink([&window](const std::string& line) { window.PrintLine(line); });
     platform_ = std::move(scanner);

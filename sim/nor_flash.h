@@ -1,0 +1,38 @@
+#pragma once
+// The scanner's 4 MB SPI NOR flash. An erase sets a whole 4 KB sector to
+// 0xFF; programming can only clear bits (new = old AND data), so data written
+// over a sector that was not erased comes back changed, as on the real part.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class NorFlash {
+ public:
+  static constexpr std::size_t SIZE = 4 * 1024 * 1024;
+  static constexpr std::size_t SECTOR_SIZE = 4096;
+
+  NorFlash();  // erased: all 0xFF
+
+  // Address checks are the caller's; these assume the range lies inside.
+  void EraseSector(std::uint32_t address);
+  void Program(std::uint32_t address, const std::uint8_t* data, std::size_t count);
+  void Read(std::uint32_t address, std::uint8_t* destination, std::size_t count) const;
+
+  static bool Contains(std::uint64_t address, std::uint64_t count) {
+    return address <= SIZE && count <= SIZE - address;
+  }
+
+  const std::uint8_t* Bytes() const { return bytes_.data(); }
+
+  // Paths are UTF-8, so names with any characters work on every system.
+  static bool FileExists(const std::string& path);
+
+  // A raw image of the flash. A shorter file fills the start and leaves the
+  // rest erased; a longer one is refused.
+  bool LoadFile(const std::string& path, std::string& error);
+  bool SaveFile(const std::string& path, std::string& error) const;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};

@@ -1,0 +1,112 @@
+// The virtual scanner's option list: what each item sets, and a clear error
+// for everything that is not understood.
+#include "sim/virtual_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+VirtualOptions Parse(std::string_view text) {
+  VirtualOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseVirtualOptions(text, options, error)) << text << ": " << error;
+  return options;
+}
+
+TEST(VirtualOptions, EmptyListGivesTheDefaults) {
+  const VirtualOptions o = Parse("");
+  EXPECT_EQ(o.start, Identity::Normal);
+  EXPECT_EQ(o.latencyMs, 0u);
+  EXPECT_EQ(o.eraseMs, 0u);
+  EXPECT_EQ(o.switchMs, 500u);
+  EXPECT_FALSE(o.realtime);
+  EXPECT_FALSE(o.noReturn);
+  EXPECT_FALSE(o.trace);
+  EXPECT_EQ(o.queryStatus, 1);
+  EXPECT_FALSE(o.muteAfter || o.stallAfter || o.corruptAfter || o.unplugAfter);
+  EXPECT_TRUE(o.flashFile.empty());
+  EXPECT_FALSE(o.clock.has_value());
+}
+
+TEST(VirtualOptions, IdentityComesFirst) {
+  EXPECT_EQ(Parse("normal").start, Identity::Normal);
+  EXPECT_EQ(Parse("loading").start, Identity::Loading);
+  EXPECT_EQ(Parse("direct,trace").start, Identity::Direct);
+  EXPECT_EQ(Parse("absent").start, Identity::Absent);
+  EXPECT_EQ(Parse("latency=3").start, Identity::Normal);  // a list may begin with an option
+}
+
+TEST(VirtualOptions, EveryOptionSetsItsField) {
+  const VirtualOptions o = Parse(
+      "loading,latency=5,erase-ms=40,switch-ms=800,realtime,no-return,query=0,mute-after=7,"
+      "stall-after=8,corrupt-after=9,unplug-after=10,flash=/tmp/some flash.bin,"
+      "clock=2024-03-05T14:07:09,trace");
+  EXPECT_EQ(o.start, Identity::Loading);
+  EXPECT_EQ(o.latencyMs, 5u);
+  EXPECT_EQ(o.eraseMs, 40u);
+  EXPECT_EQ(o.switchMs, 800u);
+  EXPECT_TRUE(o.realtime);
+  EXPECT_TRUE(o.noReturn);
+  EXPECT_EQ(o.queryStatus, 0);
+  EXPECT_EQ(o.muteAfter, 7u);
+  EXPECT_EQ(o.stallAfter, 8u);
+  EXPECT_EQ(o.corruptAfter, 9u);
+  EXPECT_EQ(o.unplugAfter, 10u);
+  EXPECT_EQ(o.flashFile, "/tmp/some flash.bin");
+  ASSERT_TRUE(o.clock.has_value());
+  EXPECT_EQ(o.clock->year, 2024);
+  EXPECT_EQ(o.clock->month, 3);
+  EXPECT_EQ(o.clock->day, 5);
+  EXPECT_EQ(o.clock->dayOfWeek, 2);
+  EXPECT_EQ(o.clock->hour, 14);
+  EXPECT_EQ(o.clock->minute, 7);
+  EXPECT_EQ(o.clock->second, 9);
+  EXPECT_TRUE(o.trace);
+}
+
+TEST(VirtualOptions, ZeroCountsAreFaultsFromTheFirstReport) {
+  const VirtualOptions o = Parse("unplug-after=0,query=255");
+  EXPECT_EQ(o.unplugAfter, 0u);
+  EXPECT_EQ(o.queryStatus, 255);
+}
+
+struct BadCase {
+  const char* text;
+  const char* problem;  // part of the error
+};
+
+class BadOptions : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadOptions, AreRefusedWithAReason) {
+  VirtualOptions options;
+  options.latencyMs = 77;
+  std::string error;
+  EXPECT_FALSE(ParseVirtualOptions(GetParam().text, options, error));
+  EXPECT_NE(error.find(GetParam().problem), std::string::npos) << error;
+  EXPECT_EQ(options.latencyMs, 77u);  // untouched
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, BadOptions,
+    testing::Values(
+        BadCase{"sleepy", "unknown option \"sleepy\""},
+        BadCase{"normal,fast=1", "unknown option \"fast=1\""},
+        BadCase{"normal,loading", "identity must come first"},
+        BadCase{"trace,direct", "identity must come first"}, BadCase{"normal,,trace", "empty item"},
+        BadCase{"normal,", "empty item"}, BadCase{",normal", "empty item"},
+        BadCase{"latency", "unknown option \"latency\""}, BadCase{"latency=", "milliseconds"},
+        BadCase{"latency=-1", "milliseconds"}, BadCase{"latency=+1", "milliseconds"},
+        BadCase{"latency=1.5", "milliseconds"}, BadCase{"latency=10ms", "milliseconds"},
+        BadCase{"switch-ms=4294967296", "milliseconds"}, BadCase{"erase-ms=x", "milliseconds"},
+        BadCase{"mute-after=a", "count"}, BadCase{"stall-after=", "count"},
+        BadCase{"corrupt-after=-3", "count"}, BadCase{"unplug-after=1e3", "count"},
+        BadCase{"query=256", "0 to 255"}, BadCase{"query=", "0 to 255"},
+        BadCase{"trace=1", "takes no value"}, BadCase{"realtime=yes", "takes no value"},
+        BadCase{"no-return=", "takes no value"}, BadCase{"flash=", "file name"},
+        BadCase{"clock=2024-03-05 14:07:09", "YYYY-MM-DDTHH:MM:SS"},
+        BadCase{"clock=2024-02-30T00:00:00", "YYYY-MM-DDTHH:MM:SS"},
+        BadCase{"clock=2024-03-05T24:00:00", "YYYY-MM-DDTHH:MM:SS"},
+        BadCase{"clock=2024-3-5T14:07:09", "YYYY-MM-DDTHH:MM:SS"},
+        BadCase{"clock=", "YYYY-MM-DDTHH:MM:SS"}, BadCase{"NORMAL", "unknown option"}));
+
+}  // namespace
