@@ -6,7 +6,7 @@ set -euo pipefail
 
 BUILD_PACKAGES=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev python3)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb fonts-wqy-microhei xauth)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb fonts-wqy-microhei xauth locales imagemagick)
 GUEST_PACKAGES=(qemu-system-x86 busybox-static cpio xz-utils)
 QT_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev)
 

@@ -138,7 +138,7 @@ Transfer BoundedSyncTransfer(HANDLE device, Direction direction, std::uint8_t* d
 
   if (WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0) {
     CloseHandle(thread);
-    if (direction == Direction::Read) std::memcpy(data, job->buffer.data(), length);
+    if (direction == Direction::Read && length > 0) std::memcpy(data, job->buffer.data(), length);
     SetLastError(job->error);
     return job->succeeded ? Transfer::Completed : Transfer::Failed;
   }
