@@ -12,8 +12,12 @@ status=0
 
 step() { echo; echo "=== $*"; }
 
+# The Qt dialogs are built and tested wherever Qt 6 is installed.
+qt=()
+if compgen -G "/usr/lib/*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" >/dev/null; then qt=(-DQUENLAR_QT=ON); fi
+
 step "native build and tests"
-cmake -S "$top" -B "$top/build" >/dev/null
+cmake -S "$top" -B "$top/build" "${qt[@]}" >/dev/null
 cmake --build "$top/build" -j"$jobs"
 ctest --test-dir "$top/build" -j"$jobs" --output-on-failure || status=1
 
