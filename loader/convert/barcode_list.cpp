@@ -142,7 +142,9 @@ bool HasGbkLeadByte(const BarcodeField& field) {
 
 // Record numbers 1..n sorted by barcode; equal barcodes keep their order.
 std::vector<std::uint32_t> SortedRecordNumbers(const BarcodeList& list) {
-  const std::size_t n = list.RecordCount();
+  // Only stored records take part; a list longer than the tables is refused
+  // by its record count before it gets here.
+  const std::size_t n = std::min(list.RecordCount(), list.barcodes.size() - 1);
   std::vector<std::uint32_t> order(n);
   const bool plainBytes = std::none_of(list.barcodes.begin() + 1, list.barcodes.begin() + 1 + static_cast<long>(n),
                                        HasGbkLeadByte);
