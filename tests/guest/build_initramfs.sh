@@ -2,16 +2,24 @@
 # Builds the guest's initramfs: static busybox, the three HID modules from
 # the kernel cache, and the bench's own files under /bench.
 #
-#   build_initramfs.sh OUTDIR GUEST_SCRIPT [PROGRAM...]
+#   build_initramfs.sh [--tree DIR]... OUTDIR GUEST_SCRIPT [PROGRAM...]
 #
 # GUEST_SCRIPT (the first of the programs) is what the guest runs once the
 # modules are loaded; the other PROGRAMS are copied beside it and must be
-# static. The result is OUTDIR/initramfs.cpio; OUTDIR/vmlinuz links to the
-# cached kernel so that run_guest.sh needs only OUTDIR.
+# static. Each --tree DIR is copied into the root as it stands (data files,
+# libraries that a static program loads at run time). The result is
+# OUTDIR/initramfs.cpio; OUTDIR/vmlinuz links to the cached kernel so that
+# run_guest.sh needs only OUTDIR.
 set -euo pipefail
 
+trees=()
+while [[ "${1:-}" == --tree ]]; do
+  [[ -d "${2:-}" ]] || { echo "build_initramfs: --tree needs a folder" >&2; exit 2; }
+  trees+=("$2")
+  shift 2
+done
 if [[ $# -lt 2 ]]; then
-  echo "usage: $0 OUTDIR GUEST_SCRIPT [PROGRAM...]" >&2
+  echo "usage: $0 [--tree DIR]... OUTDIR GUEST_SCRIPT [PROGRAM...]" >&2
   exit 2
 fi
 out="$1"
@@ -43,6 +51,7 @@ cp "$busybox" "$root/bin/busybox"
 cp "$cache"/modules/{hid,uhid,hid-generic}.ko "$root/lib/modules/"
 for program in "$@"; do cp "$program" "$root/bench/"; done
 chmod +x "$root"/bench/*
+for tree in "${trees[@]}"; do cp -a "$tree/." "$root/"; done
 script="$(basename "$1")"
 
 # The markers are what run_guest.sh looks for; keep the console quiet

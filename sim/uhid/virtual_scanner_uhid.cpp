@@ -1,0 +1,201 @@
+// virtual-scanner-uhid: the virtual scanner's model as a real HID device of
+// this machine's kernel, made through /dev/uhid, so that the programs reach
+// it through the kernel's own hidraw nodes as they would reach the scanner.
+//
+//   virtual-scanner-uhid [OPTIONS]
+//
+// OPTIONS are those of --virtual (normal|loading|direct|absent first, then
+// switch-ms=MS, latency=MS, erase-ms=MS, no-return, query=N, mute-after=N,
+// corrupt-after=N, unplug-after=N, flash=FILE, trace). Every wait is a real
+// one here, and the programs on the other side read this machine's own
+// clock, so clock= has no effect.
+//
+// Prints "[uhid] on the bus as 0xPPPP" and "[uhid] off the bus" as the
+// device comes and goes. On SIGTERM or SIGINT it takes the device off the
+// bus, saves flash=FILE, prints "[virtual] clock=..." and
+// "[virtual] protocol-errors=N" (each error itself on standard error) and
+// ends. Exit status: 0 after a signal, 1 when it cannot start or save, 2
+// wrong usage.
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "sim/uhid/scanner_front_end.h"
+#include "sim/uhid/uhid_descriptor.h"
+#include "sim/uhid/uhid_device.h"
+#include "sim/virtual_options.h"
+
+namespace {
+
+constexpr int EXIT_STOPPED = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+constexpr char DEVICE_NAME[] = "Virtual scanner";
+
+constexpr char USAGE[] =
+    "usage: virtual-scanner-uhid [OPTIONS]\n"
+    "OPTIONS: normal|loading|direct|absent, then switch-ms=MS, latency=MS, erase-ms=MS,\n"
+    "  no-return, query=N, mute-after=N, corrupt-after=N, unplug-after=N, flash=FILE,\n"
+    "  trace (comma-separated).\n"
+    "Runs until SIGTERM or SIGINT.\n";
+
+void PrintReport(const char* direction, const std::uint8_t* data, std::size_t size) {
+  std::string line = direction;
+  char hex[4];
+  for (std::size_t i = 0; i < size; ++i) {
+    std::snprintf(hex, sizeof hex, " %02X", data[i]);
+    line += hex;
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Milliseconds since start on the steady clock: the front end's time.
+class Stopwatch {
+ public:
+  std::uint64_t NowMs() const {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
+            .count());
+  }
+
+ private:
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// SIGTERM and SIGINT as a descriptor that the loop polls.
+int SignalDescriptor() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) return -1;
+  return signalfd(-1, &signals, SFD_CLOEXEC);
+}
+
+class FrontEndProgram {
+ public:
+  explicit FrontEndProgram(const VirtualOptions& options) : options_(options), front_(options) {}
+
+  bool Start(std::string& error) {
+    if (!options_.flashFile.empty() && NorFlash::FileExists(options_.flashFile) &&
+        !front_.Model().Flash().LoadFile(options_.flashFile, error))
+      return false;
+    signals_ = SignalDescriptor();
+    if (signals_ < 0) {
+      error = std::string("signalfd: ") + std::strerror(errno);
+      return false;
+    }
+    return front_.ProductOnBus() == 0 || Arrive(front_.ProductOnBus(), error);
+  }
+
+  // Serves the kernel until a signal comes; false with a reason on a fault.
+  bool Serve(std::string& error) {
+    for (;;) {
+      pollfd fds[2] = {{signals_, POLLIN, 0}, {device_.Fd(), POLLIN, 0}};  // fd -1 is skipped
+      if (poll(fds, 2, PollTimeoutMs()) < 0) {
+        if (errno == EINTR) continue;
+        error = std::string("poll: ") + std::strerror(errno);
+        return false;
+      }
+      if (fds[0].revents) return true;
+      if (fds[1].revents && !device_.ReadEvent([this](const std::uint8_t* data, std::size_t size) {
+            if (options_.trace) PrintReport("[out]", data, size);
+            front_.TakeOutput(data, size, clock_.NowMs());
+          }, error))
+        return false;
+      for (const BusStep& step : front_.TakeDue(clock_.NowMs()))
+        if (!Carry(step, error)) return false;
+    }
+  }
+
+  // Off the bus, flash saved, the summary printed.
+  bool Stop() {
+    device_.Destroy();
+    bool ok = true;
+    std::string error;
+    if (!options_.flashFile.empty() && !front_.Model().Flash().SaveFile(options_.flashFile, error)) {
+      std::fprintf(stderr, "virtual-scanner-uhid: %s\n", error.c_str());
+      ok = false;
+    }
+    for (const std::string& problem : front_.Model().ProtocolErrors())
+      std::fprintf(stderr, "[virtual] protocol error: %s\n", problem.c_str());
+    std::printf("%s\n%s\n", front_.ClockLine().c_str(), front_.ErrorCountLine().c_str());
+    return ok;
+  }
+
+ private:
+  int PollTimeoutMs() const {
+    const std::optional<std::uint64_t> due = front_.NextDueMs();
+    if (!due) return -1;
+    const std::uint64_t now = clock_.NowMs();
+    return *due <= now ? 0 : static_cast<int>(*due - now);
+  }
+
+  bool Arrive(std::uint16_t product, std::string& error) {
+    if (!device_.Create(DEVICE_NAME, SIM_SCANNER_VID, product, ScannerReportDescriptor(), error)) return false;
+    std::printf("[uhid] on the bus as 0x%04X\n", product);
+    return true;
+  }
+
+  bool Carry(const BusStep& step, std::string& error) {
+    switch (step.kind) {
+      case BusStep::Kind::Input:
+        if (options_.trace) PrintReport("[in]", step.report.data(), step.report.size());
+        // A host that has gone away leaves nobody to read it: not the device's fault.
+        if (!device_.SendInput(step.report.data(), step.report.size(), error))
+          std::fprintf(stderr, "[uhid] %s\n", error.c_str());
+        return true;
+      case BusStep::Kind::Leave:
+        device_.Destroy();
+        std::printf("[uhid] off the bus\n");
+        return true;
+      case BusStep::Kind::Arrive:
+        return Arrive(step.productId, error);
+    }
+    return true;
+  }
+
+  const VirtualOptions options_;
+  ScannerFrontEnd front_;
+  UhidDevice device_;
+  Stopwatch clock_;
+  int signals_ = -1;
+};
+
+int Run(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))) {
+    std::fputs(USAGE, argc == 2 ? stdout : stderr);
+    return argc == 2 ? EXIT_STOPPED : EXIT_USAGE;
+  }
+  VirtualOptions options;
+  std::string error;
+  if (!ParseVirtualOptions(argc == 2 ? argv[1] : "", options, error) ||
+      !CheckFrontEndOptions(options, error)) {
+    std::fprintf(stderr, "virtual-scanner-uhid: %s\n%s", error.c_str(), USAGE);
+    return EXIT_USAGE;
+  }
+  FrontEndProgram program(options);
+  if (!program.Start(error)) {  // nothing to save: the flash file stays as it was
+    std::fprintf(stderr, "virtual-scanner-uhid: %s\n", error.c_str());
+    return EXIT_FAILED;
+  }
+  if (!program.Serve(error)) {
+    std::fprintf(stderr, "virtual-scanner-uhid: %s\n", error.c_str());
+    program.Stop();
+    return EXIT_FAILED;
+  }
+  return program.Stop() ? EXIT_STOPPED : EXIT_FAILED;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Run(argc, argv); }
