@@ -1,0 +1,228 @@
+// The load job end to end on the virtual scanner: each outcome of its table,
+// a successful load from each identity with every barcode then scanned, an
+// empty database, and a full-size load of close to 2 MB.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+
+#include "format/flash_database.h"
+#include "loader/convert/barcode_list.h"
+#include "loader/flash/download.h"
+#include "loader/flash/image_buffer.h"
+#include "price_lists.h"
+#include "report_bytes.h"
+#include "scanner_fixture.h"
+#include "support/temp_file.h"
+
+namespace {
+
+const Events CONVERTED_200 = {"status:3", "log:有200条", "log:正在检测是否有相同条码", "log:正在转换中...",
+                              "log:转换完成!"};
+const Events ENABLED = {"enable:1002", "enable:1020"};
+
+Events Then(Events first, const Events& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+std::string Log(const std::string& text) { return "log:" + text; }
+
+// --- outcomes that end before the download, and a failed download ------------
+
+struct OutcomeCase {
+  const char* name;
+  const char* options;
+  std::string (*list)();  // the file's bytes; nullptr: no file at the path
+  Events events;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+
+std::string OutcomeName(const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; }
+
+class LoadOutcome : public ScannerFixtureOf<::testing::TestWithParam<OutcomeCase>> {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_P(LoadOutcome, EndsAsTheTableSays) {
+  Start(GetParam().options);
+  window_.path = GetParam().list ? folder_.Write("list.txt", GetParam().list()) : folder_.PathOf("none.txt");
+  EXPECT_EQ(LoadThreadProc(nullptr), 0u);
+  EXPECT_EQ(window_.events, GetParam().events);
+}
+
+std::string TooLarge() { return "Code" + std::string(0x200001 - 4, ' '); }
+std::string LongBarcode() { return "Code\tName\n6900000000000\ta\n69000000000001\tb\n"; }
+std::string ShortBarcode() { return "Code\tName\n690000000000\ta\n"; }
+std::string TooMany() { return PriceList(15001); }
+std::string Duplicate() { return PriceList(5) + RecordBarcode(1) + "\tagain\n"; }  // line 7 repeats line 3
+// 15000 texts of 200 bytes each (the longer rest is cut): 3,271,316 image bytes.
+std::string LongTexts() {
+  std::string file = "Code\t" + std::string(150, 'N') + "\n";
+  for (std::size_t k = 0; k < 15000; ++k) file += RecordBarcode(k) + "\t" + std::string(60, 'v') + "\n";
+  return file;
+}
+std::string Fine() { return PriceList(200); }
+
+const char* const CHECKED_15000[] = {"log:有15000条", "log:正在检测是否有相同条码", "log:正在转换中..."};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LoadOutcome,
+    ::testing::Values(
+        OutcomeCase{"NoFile", "loading", nullptr, Then({"status:3", Log(MSG_CANNOT_OPEN), "status:1"}, ENABLED)},
+        OutcomeCase{"FileTooLarge", "loading", TooLarge,
+                    Then({"status:3", Log(MSG_FILE_TOO_LARGE), "status:1"}, ENABLED)},
+        OutcomeCase{"BarcodeTooLong", "loading", LongBarcode,
+                    Then({"status:3", "log:第3行的条码大于13位,请调整后再重新生成\r\n", "status:1"}, ENABLED)},
+        OutcomeCase{"BarcodeTooShort", "loading", ShortBarcode,
+                    Then({"status:3", "log:第2行的条码小于13位,请调整后再重新生成\r\n", "status:1"}, ENABLED)},
+        OutcomeCase{"TooManyRecords", "loading", TooMany,
+                    Then({"status:3", "log:有15001条", Log(MSG_TOO_MANY_RECORDS), "status:1"}, ENABLED)},
+        OutcomeCase{"EqualBarcodes", "loading", Duplicate,
+                    Then({"status:3", "log:有6条", "log:正在检测是否有相同条码",
+                          "log:第3行和第7行条码相同，请更改后再生成", "status:1"},
+                         ENABLED)},
+        OutcomeCase{"TextsDoNotFit", "loading", LongTexts,
+                    Then({"status:3", CHECKED_15000[0], CHECKED_15000[1], CHECKED_15000[2],
+                          Log(FormatMessage(MSG_IMAGE_TOO_LARGE, 3271316)), "status:1"},
+                         ENABLED)},
+        OutcomeCase{"DownloadFailed", "absent", Fine,
+                    Then(CONVERTED_200, Then({"log:开始加载!", "log:未检测到设备", "status:1"}, ENABLED))}),
+    OutcomeName);
+
+// --- successful loads ----------------------------------------------------------
+
+struct ModeCase {
+  const char* identity;
+  Events ending;  // after "加载完成"
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.identity; }
+
+std::string ModeName(const ::testing::TestParamInfo<ModeCase>& info) { return info.param.identity; }
+
+class LoadedFrom : public ScannerFixtureOf<::testing::TestWithParam<ModeCase>> {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_P(LoadedFrom, LogsEveryStepAndEachBarcodeScansToItsText) {
+  Start(GetParam().identity);
+  std::string file = "Code\tName\tPrice\n";
+  for (std::size_t k = 0; k < 200; ++k)
+    file += RecordBarcode((k * 37) % 200) + "\titem " + std::to_string((k * 37) % 200) + "\t1.50\n";
+  window_.path = folder_.Write("list.txt", file);
+
+  EXPECT_EQ(LoadThreadProc(nullptr), 0u);
+
+  EXPECT_EQ(window_.WithoutLabels(),
+            Then(CONVERTED_200, Then(Then({"log:开始加载!", "log:加载完成"}, GetParam().ending), ENABLED)));
+  const std::vector<std::string> labels = Labels();
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels.front(), "0%");
+  EXPECT_EQ(labels.back(), "100%");
+  for (std::size_t k = 0; k < 200; ++k)
+    EXPECT_EQ(scanner().Scan(RecordBarcode(k)).value_or("none"),
+              "Name:item " + std::to_string(k) + "\nPrice:1.50\n")
+        << k;
+  EXPECT_FALSE(scanner().Scan(RecordBarcode(200)).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Identities, LoadedFrom,
+    ::testing::Values(ModeCase{"loading", {"log:完成！！", "log:请双击按钮退出加载模式！！", "status:2"}},
+                      ModeCase{"normal", {"log:完成！！", "log:请双击按钮退出加载模式！！", "status:2"}},
+                      ModeCase{"direct", {"log:完成！！", "status:2"}}),
+    ModeName);
+
+class LoadJob : public ScannerFixture {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_F(LoadJob, FailedChecksSendNothingToTheScanner) {
+  Start("loading");
+  for (std::string (*list)() : {LongBarcode, ShortBarcode, Duplicate}) {
+    window_.path = folder_.Write("list.txt", list());
+    LoadThreadProc(nullptr);
+  }
+  EXPECT_TRUE(scanner().OutputReports().empty());
+  EXPECT_TRUE(Labels().empty());
+}
+
+TEST_F(LoadJob, TitleLineAloneLoadsAnEmptyDatabase) {
+  Start("loading");
+  window_.path = folder_.Write("list.txt", "Code\tName\n");
+  EXPECT_EQ(LoadThreadProc(nullptr), 0u);
+  EXPECT_EQ(window_.WithoutLabels(),
+            (Events{"status:3", "log:有0条", "log:正在检测是否有相同条码", "log:正在转换中...", "log:转换完成!",
+                    "log:开始加载!", "log:加载完成", "log:完成！！", "log:请双击按钮退出加载模式！！", "status:2",
+                    "enable:1002", "enable:1020"}));
+  // The data area of no records: 0x500 bytes, one sector, 24 blocks of 52 and one of 32.
+  const std::vector<Report> reports = scanner().OutputReports();
+  EXPECT_EQ(WithCommand(reports, CMD_ERASE_SECTOR).size(), 1u);
+  const std::vector<Report> writes = WithCommand(reports, CMD_WRITE_BLOCK);
+  ASSERT_EQ(writes.size(), 25u);
+  EXPECT_EQ(writes.back()[2], 32 + 4);
+  const std::uint8_t* data = scanner().Model().Flash().Bytes() + DATA_AREA_ADDRESS;
+  EXPECT_EQ(Bytes(data, data + 0x1C), Bytes(0x1C, 0xFF));
+  EXPECT_EQ(data[0x1C], 0x00);  // group size 0
+  EXPECT_EQ(Bytes(data + 0x1D, data + 0x500), Bytes(0x500 - 0x1D, 0xFF));
+  EXPECT_FALSE(scanner().Scan(RecordBarcode(0)).has_value());
+}
+
+// 15000 records whose texts are 121 bytes each (a GBK title padded to 100
+// bytes, ":", a 19-byte value, LF): E = 0x524 + 15000 x 139 = 2,086,316.
+constexpr std::size_t FULL_RECORDS = 15000;
+const std::string WIDE_TITLE = "\xC3\xFB\xB3\xC6" + std::string(96, 'x');  // GBK for "name", then padding
+
+std::string ValueOf(std::size_t k) {
+  char value[32];
+  std::snprintf(value, sizeof value, "price-%013zu", k);
+  return value;
+}
+
+TEST_F(LoadJob, FullSizeLoadScansEveryBarcodeToItsText) {
+  Start("normal");
+  std::string file = "Code\t" + WIDE_TITLE + "\n";
+  for (std::size_t i = 0; i < FULL_RECORDS; ++i) {
+    const std::size_t k = (i * 7919) % FULL_RECORDS;  // a permutation: the job must sort
+    file += RecordBarcode(k) + "\t" + ValueOf(k) + "\n";
+  }
+  window_.path = folder_.Write("list.txt", file);
+
+  EXPECT_EQ(LoadThreadProc(nullptr), 0u);
+
+  EXPECT_EQ(window_.WithoutLabels(),
+            (Events{"status:3", "log:有15000条", "log:正在检测是否有相同条码", "log:正在转换中...",
+                    "log:转换完成!", "log:开始加载!", "log:加载完成", "log:完成！！",
+                    "log:请双击按钮退出加载模式！！", "status:2", "enable:1002", "enable:1020"}));
+  const std::size_t imageEnd = ReadLe32(g_imageBuffer) + 8;
+  EXPECT_EQ(imageEnd, 2086316u);
+  const std::size_t blocks = WithCommand(scanner().OutputReports(), CMD_WRITE_BLOCK).size();
+  EXPECT_EQ(blocks, 40239u);  // 509 full sectors of 79 blocks, then 28 blocks
+
+  // The percentage climbs by at most one per block and never passes 100.
+  const std::vector<std::string> labels = Labels();
+  ASSERT_GE(labels.size(), 2u);
+  EXPECT_LE(labels.size(), blocks + 2);
+  EXPECT_EQ(labels.front(), "0%");
+  EXPECT_EQ(labels.back(), "100%");
+  int previous = 0;
+  for (std::size_t i = 1; i + 1 < labels.size(); ++i) {
+    const int percent = std::stoi(labels[i]);
+    EXPECT_LE(percent, 100);
+    EXPECT_TRUE(percent == previous + 1 || (percent == 100 && previous == 100)) << labels[i] << " after " << previous;
+    previous = percent;
+  }
+
+  std::size_t found = 0;
+  for (std::size_t k = 0; k < FULL_RECORDS; ++k)
+    found += scanner().Scan(RecordBarcode(k)) == WIDE_TITLE + ":" + ValueOf(k) + "\n";
+  EXPECT_EQ(found, FULL_RECORDS);
+}
+
+}  // namespace
