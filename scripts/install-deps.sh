@@ -8,7 +8,7 @@ BUILD_PACKAGES=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb fonts-wqy-microhei xauth locales imagemagick)
 GUEST_PACKAGES=(qemu-system-x86 busybox-static cpio xz-utils)
-QT_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev)
+QT_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-microhei xvfb xauth)
 
 if [[ "${1:-}" == "--if-missing" ]]; then
   if command -v cmake >/dev/null && command -v g++ >/dev/null && [[ -e /usr/include/gtest/gtest.h ]]; then

@@ -1,0 +1,6 @@
+#pragma once
+// A program's icon: the pictures that packaging/linux/make_icons.py draws,
+// built into the program, or the installed theme's when they are missing.
+#include <QIcon>
+
+QIcon ProgramIcon(const char* name);

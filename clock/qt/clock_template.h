@@ -1,0 +1,5 @@
+#pragma once
+// Dialog template 102 of the clock tool: one visible button, the rest hidden.
+#include "app/qt/dialog_template.h"
+
+extern const DialogTemplate CLOCK_DIALOG_TEMPLATE;

@@ -1,0 +1,37 @@
+#include "clock/qt/vostrel_dialog.h"
+
+#include <QAbstractButton>
+
+#include "app/qt/message_box.h"
+#include "app/qt/program_icon.h"
+#include "clock/qt/clock_template.h"
+
+CVostrelDlg::CVostrelDlg()
+    : controls_(BuildDialog(*this, CLOCK_DIALOG_TEMPLATE)),
+      jobWindow_(*this, this),
+      deferredClose_(
+          *this, [this] { return handlers_.JobRunning(); }, [this] { handlers_.WaitForJob(); }) {
+  auto* button = qobject_cast<QAbstractButton*>(Control(IDC_UPDATE_TIME_BUTTON));
+  connect(button, &QAbstractButton::clicked, this, [this] { OnUpdateTime(); });
+  OnInitDialog();
+}
+
+void CVostrelDlg::OnInitDialog() {
+  setWindowIcon(ProgramIcon("tessaloom"));
+  setWindowTitle(QString::fromUtf8(CLOCK_DIALOG_TITLE));  // replaces the template's caption
+}
+
+void CVostrelDlg::OnUpdateTime() { handlers_.OnUpdateTime(); }
+
+void CVostrelDlg::OnShowMessage(std::string_view text) {
+  ShowMessageBox(this, QString::fromUtf8(TESSALOOM_PROGRAM_NAME), text);
+}
+
+void CVostrelDlg::ShowUnownedMessage(std::string_view text) {
+  ShowMessageBox(nullptr, QString::fromUtf8(TESSALOOM_PROGRAM_NAME), text);
+}
+
+void CVostrelDlg::reject() {
+  if (deferredClose_.Defer()) return;
+  QDialog::reject();
+}

@@ -1,0 +1,5 @@
+#pragma once
+// Dialog template 102 of the loader, control for control.
+#include "app/qt/dialog_template.h"
+
+extern const DialogTemplate LOADER_DIALOG_TEMPLATE;

@@ -1,0 +1,132 @@
+#include "loader/ui/qt/quenlar_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/qt/message_box.h"
+#include "app/qt/program_icon.h"
+#include "link/platform.h"
+#include "loader/ui/qt/file_filter.h"
+#include "loader/ui/qt/loader_template.h"
+#include "loader/ui/qt/status_lamp.h"
+
+namespace {
+
+// Escape ends the process at once, as the C runtime's exit would, but
+// without running the static destructors under a worker that may still be
+// using what they destroy.
+[[noreturn]] void EndProcessNow() {
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+void ConnectClicked(QWidget* control, QObject* context, const std::function<void()>& handler) {
+  if (auto* button = qobject_cast<QAbstractButton*>(control))
+    QObject::connect(button, &QAbstractButton::clicked, context, handler);
+}
+
+}  // namespace
+
+CQuenlarDlg::CQuenlarDlg()
+    : controls_(BuildDialog(*this, LOADER_DIALOG_TEMPLATE,
+                            [](const ControlTemplate&, QWidget* parent) { return new StatusLamp(parent); })),
+      jobWindow_(*this, this),
+      handlers_(jobWindow_),
+      deferredClose_(
+          *this, [this] { return handlers_.JobRunning(); }, [this] { handlers_.WaitForJobs(); }) {
+  m_statusButton = static_cast<StatusLamp*>(Control(IDC_STATUS_BUTTON));
+  m_check13Button = qobject_cast<QCheckBox*>(Control(IDC_CHECK13));
+  log_ = qobject_cast<QPlainTextEdit*>(Control(IDC_LOG_EDIT));
+  BindControls();
+  OnInitDialog();
+  qApp->installEventFilter(this);
+}
+
+CQuenlarDlg::~CQuenlarDlg() { qApp->removeEventFilter(this); }
+
+void CQuenlarDlg::BindControls() {
+  ConnectClicked(Control(IDC_BROWSE_BUTTON), this, [this] { OnBrowse(); });
+  ConnectClicked(Control(IDC_LOAD_BUTTON), this, [this] { OnLoadFile(); });
+  ConnectClicked(Control(IDC_CLEAR_LOG_BUTTON), this, [this] { OnClearLog(); });
+  ConnectClicked(Control(IDC_ERASE_BUTTON), this, [this] { OnEraseLoadedData(); });
+  ConnectClicked(Control(IDC_CHECK13), this, [this] { OnCheck13(); });
+}
+
+void CQuenlarDlg::OnInitDialog() {
+  setWindowIcon(ProgramIcon("quenlar"));
+  log_->setMaximumBlockCount(0);  // no limit: the log only grows
+  m_statusButton->LoadBitmaps(IDB_STATUS_DONE);
+  m_check13Button->setChecked(true);
+  handlers_.OnInitDialog();
+}
+
+void CQuenlarDlg::OnBrowse() {
+  QFileDialog picker(this);
+  picker.setAcceptMode(QFileDialog::AcceptOpen);
+  picker.setFileMode(QFileDialog::ExistingFile);
+  picker.setNameFilters(NameFiltersOf(FILE_DIALOG_FILTER));
+  picker.setDefaultSuffix(QString::fromUtf8(FILE_DIALOG_DEFAULT_EXTENSION));
+  if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty()) return;
+  handlers_.OnBrowse(picker.selectedFiles().constFirst().toStdString());
+}
+
+void CQuenlarDlg::OnLoadFile() { handlers_.OnLoadFile(); }
+
+void CQuenlarDlg::OnClearLog() { log_->clear(); }
+
+void CQuenlarDlg::OnEraseLoadedData() { handlers_.OnEraseLoadedData(); }
+
+void CQuenlarDlg::OnCheck13() { handlers_.OnCheck13(m_check13Button->isChecked()); }
+
+void CQuenlarDlg::OnShowMessage(std::string_view text) {
+  ShowMessageBox(this, QString::fromUtf8(QUENLAR_PROGRAM_NAME), text);
+}
+
+void CQuenlarDlg::ShowUnownedMessage(std::string_view text) {
+  ShowMessageBox(nullptr, QString::fromUtf8(QUENLAR_PROGRAM_NAME), text);
+}
+
+void CQuenlarDlg::OnAppendLog(std::string_view text) {
+  const QString entry = FromSystemText(FormatLogEntry(hid::ThePlatform().Now(), text));
+  // Whole entries at the end, whatever the user has selected; the caret
+  // follows, so the newest entry is in view.
+  QTextCursor end(log_->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(entry);
+  log_->setTextCursor(end);
+  log_->ensureCursorVisible();
+}
+
+void CQuenlarDlg::OnSetStatus(int status) { m_statusButton->LoadBitmaps(StatusBitmap(status)); }
+
+void CQuenlarDlg::SetControlText(int id, std::string_view text) {
+  SetControlTextOf(Control(id), FromSystemText(text));
+}
+
+std::string CQuenlarDlg::ControlText(int id) { return ControlTextOf(Control(id)).toStdString(); }
+
+void CQuenlarDlg::EnableControl(int id, bool enable) {
+  if (QWidget* control = Control(id)) control->setEnabled(enable);
+}
+
+void CQuenlarDlg::reject() {
+  if (deferredClose_.Defer()) return;
+  QDialog::reject();
+}
+
+bool CQuenlarDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+  if (static_cast<QWidget*>(watched)->window() != this) return false;
+  switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return true;
+    case Qt::Key_Escape: EndProcessNow();
+    default: return false;
+  }
+}

@@ -1,0 +1,416 @@
+// The loader's dialog at work: loads into the virtual scanner, failures,
+// the controls during a job, the keys, the close, the file picker.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "link/hid_link.h"
+#include "loader/convert/load_job.h"
+#include "loader/ui/qt/quenlar_dialog.h"
+#include "loader/ui/qt/status_lamp.h"
+#include "tests/qt/qt_test_support.h"
+
+namespace {
+
+// The log pane cut into its entries: each a stamp line, the text, an empty
+// line. A broken entry fails the test.
+struct LogEntry {
+  QString stamp;
+  QString text;
+};
+const QRegularExpression STAMP_LINE(QStringLiteral(R"(^-----\d{4}-\d{2}-\d{2}  \d{2}:\d{2}:\d{2}:\d{3}-----\n)"),
+                                    QRegularExpression::MultilineOption);
+std::vector<LogEntry> EntriesOf(const QString& log) {
+  std::vector<LogEntry> entries;
+  qsizetype bodyStart = 0;
+  auto closeEntry = [&](qsizetype bodyEnd) {
+    if (entries.empty()) return;
+    QString body = log.mid(bodyStart, bodyEnd - bodyStart);
+    EXPECT_TRUE(body.endsWith(QStringLiteral("\n\n"))) << body.toStdString();  // "\r\n\r\n" after the text
+    body.chop(2);
+    entries.back().text = body;
+  };
+  for (auto it = STAMP_LINE.globalMatch(log); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    if (entries.empty()) {
+      EXPECT_EQ(match.capturedStart(), 0) << "the log starts with a stamp";
+    }
+    closeEntry(match.capturedStart());
+    entries.push_back({match.captured().chopped(1), QString()});
+    bodyStart = match.capturedEnd();
+  }
+  closeEntry(log.size());
+  EXPECT_EQ(entries.empty(), log.isEmpty());
+  return entries;
+}
+
+const QStringList PRICE_LIST_LOG = {
+    QStringLiteral("有400条"),       QStringLiteral("正在检测是否有相同条码"),
+    QStringLiteral("正在转换中..."), QStringLiteral("转换完成!"),
+    QStringLiteral("开始加载!"),     QStringLiteral("加载完成"),
+    QStringLiteral("完成！！"),      QStringLiteral("请双击按钮退出加载模式！！")};
+
+// The barcodes of a list and what the scanner is to show for each: every
+// column after the first as "title:value" on a line of its own (GBK bytes).
+std::vector<std::pair<std::string, std::string>> ExpectedScans(const std::string& listBytes) {
+  std::vector<std::vector<std::string>> rows;
+  std::size_t start = 0;
+  while (start < listBytes.size()) {
+    std::size_t end = listBytes.find('\n', start);
+    if (end == std::string::npos) end = listBytes.size();
+    std::string line = listBytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    start = end + 1;
+    if (line.empty()) continue;
+    std::vector<std::string> cells;
+    std::size_t from = 0;
+    for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+      cells.push_back(line.substr(from, tab - from));
+    cells.push_back(line.substr(from));
+    rows.push_back(cells);
+  }
+  std::vector<std::pair<std::string, std::string>> scans;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    std::string shown;
+    for (std::size_t c = 1; c < rows[r].size(); ++c) shown += rows[0][c] + ":" + rows[r][c] + "\n";
+    scans.emplace_back(rows[r][0], shown);
+  }
+  return scans;
+}
+
+class QuenlarDialogTest : public testing::Test {
+ protected:
+  void Start(const std::string& options) {
+    scanner = InstallVirtualScanner(options);
+    ResetLink(LOADER_PROFILE);
+    dialog = std::make_unique<CQuenlarDlg>();
+    SetMainWindow(&dialog->WorkersWindow());
+    dialog->show();
+  }
+  void TearDown() override {
+    if (dialog) RunUntil([this] { return !dialog->JobRunning(); });
+    dialog.reset();
+    ShutDownLink();
+    SetMainWindow(nullptr);
+    hid::SetPlatform(nullptr);
+  }
+
+  QWidget* Control(int id) { return dialog->Control(id); }
+  QPushButton* Button(int id) { return qobject_cast<QPushButton*>(Control(id)); }
+  QPlainTextEdit* Log() { return qobject_cast<QPlainTextEdit*>(Control(IDC_LOG_EDIT)); }
+  QString Label() { return ControlTextOf(Control(IDC_PROGRESS_LABEL)); }
+  int Lamp() { return static_cast<StatusLamp*>(Control(IDC_STATUS_BUTTON))->Bitmap(); }
+  QStringList Messages() {
+    QStringList texts;
+    for (const LogEntry& entry : EntriesOf(Log()->toPlainText())) texts << entry.text;
+    return texts;
+  }
+  // Types the path into edit 1000, as a user may, and clicks "加载文件".
+  void ClickLoad(const std::string& path) {
+    auto* edit = qobject_cast<QLineEdit*>(Control(IDC_FILE_EDIT));
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromStdString(path));
+    QTest::mouseClick(Button(IDC_LOAD_BUTTON), Qt::LeftButton);
+  }
+  bool WaitForJob() {
+    return RunUntil([this] { return !dialog->JobRunning(); });
+  }
+  // The colour at the middle of the lamp, as the screen shows it.
+  QRgb LampColourShown() {
+    QWidget* lamp = Control(IDC_STATUS_BUTTON);
+    return lamp->grab().toImage().pixel(STATUS_BITMAP_SIZE / 2, STATUS_BITMAP_SIZE / 2 - 4);
+  }
+
+  std::unique_ptr<VirtualScanner> scanner;
+  std::unique_ptr<CQuenlarDlg> dialog;
+};
+
+TEST_F(QuenlarDialogTest, LoadsThePriceListAndEveryBarcodeScansFromTheFlash) {
+  Start("normal,clock=2024-03-05T14:07:09");
+  MessageBoxAnswerer boxes;
+  ClickLoad(ExamplePath("price-list.txt"));
+  ASSERT_TRUE(WaitForJob());
+
+  EXPECT_EQ(Messages(), PRICE_LIST_LOG);
+  // The stamps are the platform's local time, the virtual scanner's here.
+  const auto entries = EntriesOf(Log()->toPlainText());
+  ASSERT_FALSE(entries.empty());
+  EXPECT_TRUE(entries[0].stamp.startsWith(QStringLiteral("-----2024-03-05  14:07:"))) << entries[0].stamp.toStdString();
+  EXPECT_EQ(Label(), QStringLiteral("100%"));
+  EXPECT_EQ(Lamp(), IDB_STATUS_DONE);
+  EXPECT_EQ(LampColourShown(), qRgb(0, 0xFF, 0));
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(Button(IDC_LOAD_BUTTON)->isEnabled());
+  EXPECT_TRUE(Control(IDC_CHECK13)->isEnabled());
+
+  EXPECT_TRUE(scanner->ProtocolErrors().empty());
+  EXPECT_EQ(scanner->OpenHandles(), 0u);
+  EXPECT_EQ(scanner->OpenEvents(), 0u);
+  const auto scans = ExpectedScans(ReadFileBytes(ExamplePath("price-list.txt")));
+  ASSERT_EQ(scans.size(), 400u);
+  for (const auto& [barcode, shown] : scans) {
+    const std::optional<std::string> scanned = scanner->Scan(barcode);
+    ASSERT_TRUE(scanned.has_value()) << barcode;
+    EXPECT_EQ(*scanned, shown) << barcode;
+  }
+  EXPECT_FALSE(scanner->Scan("6900000000000").has_value());
+
+  EXPECT_FALSE(SaveScreenshot(*dialog, QStringLiteral("quenlar-after-load")).isEmpty());
+}
+
+TEST_F(QuenlarDialogTest, FailingListsEndRedWithTheirMessageAndNothingSent) {
+  struct Case {
+    const char* list;
+    QString message;
+  };
+  const Case cases[] = {
+      {"bad/duplicate.txt", QStringLiteral("第2行和第4行条码相同，请更改后再生成")},
+      // These two texts end with CR LF: the log shows one more empty line.
+      {"bad/long-barcode.txt", QStringLiteral("第3行的条码大于13位,请调整后再重新生成\n")},
+      {"bad/short-barcode.txt", QStringLiteral("第3行的条码小于13位,请调整后再重新生成\n")},
+      {"no-such-list.txt", QString()},
+  };
+  Start("normal");
+  MessageBoxAnswerer boxes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    QTest::mouseClick(Button(IDC_CLEAR_LOG_BUTTON), Qt::LeftButton);
+    ClickLoad(ExamplePath(c.list));
+    ASSERT_TRUE(WaitForJob());
+    const QStringList messages = Messages();
+    ASSERT_FALSE(messages.isEmpty());
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(messages.back(), c.message);
+    }
+    EXPECT_FALSE(messages.contains(QStringLiteral("开始加载!")));
+    EXPECT_EQ(Lamp(), IDB_STATUS_FAILED);
+    EXPECT_EQ(LampColourShown(), qRgb(0xFF, 0, 0));
+    EXPECT_EQ(Label(), QStringLiteral("0%"));
+    EXPECT_TRUE(Button(IDC_LOAD_BUTTON)->isEnabled());
+    EXPECT_TRUE(Control(IDC_CHECK13)->isEnabled());
+  }
+  EXPECT_TRUE(scanner->OutputReports().empty());
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(QuenlarDialogTest, UncheckingTheBoxLetsShortBarcodesThrough) {
+  Start("loading");
+  auto* check = qobject_cast<QCheckBox*>(Control(IDC_CHECK13));
+  QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+  ASSERT_FALSE(check->isChecked());
+  EXPECT_EQ(g_check13, 0);
+  ClickLoad(ExamplePath("bad/short-barcode.txt"));
+  ASSERT_TRUE(WaitForJob());
+  EXPECT_EQ(Lamp(), IDB_STATUS_DONE);
+  EXPECT_TRUE(Messages().contains(QStringLiteral("完成！！")));
+  QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+  EXPECT_EQ(g_check13, 1);
+}
+
+TEST_F(QuenlarDialogTest, LoadAndCheckBoxStayDisabledWhileTheJobRuns) {
+  Start("loading,realtime,latency=1");
+  ClickLoad(ExamplePath("price-list.txt"));
+  ASSERT_TRUE(dialog->JobRunning());
+  EXPECT_FALSE(Button(IDC_LOAD_BUTTON)->isEnabled());
+  EXPECT_FALSE(Control(IDC_CHECK13)->isEnabled());
+  // Clicks on the disabled controls reach nothing.
+  QTest::mouseClick(Button(IDC_LOAD_BUTTON), Qt::LeftButton);
+  auto* check = qobject_cast<QCheckBox*>(Control(IDC_CHECK13));
+  QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+  EXPECT_TRUE(check->isChecked());
+  EXPECT_EQ(g_check13, 1);
+
+  // While the lamp is yellow the job runs, and both must stay disabled.
+  int busySamples = 0, enabledWhileBusy = 0;
+  ASSERT_TRUE(RunUntil([&] {
+    if (Lamp() == IDB_STATUS_BUSY) {
+      ++busySamples;
+      if (Button(IDC_LOAD_BUTTON)->isEnabled() || Control(IDC_CHECK13)->isEnabled()) ++enabledWhileBusy;
+    }
+    return !dialog->JobRunning();
+  }));
+  EXPECT_GT(busySamples, 0);
+  EXPECT_EQ(enabledWhileBusy, 0);
+  EXPECT_TRUE(Button(IDC_LOAD_BUTTON)->isEnabled());
+  EXPECT_TRUE(Control(IDC_CHECK13)->isEnabled());
+  EXPECT_EQ(Lamp(), IDB_STATUS_DONE);
+  EXPECT_EQ(Messages().count(QStringLiteral("有400条")), 1);
+}
+
+TEST_F(QuenlarDialogTest, TimeOutsComeUpInBoxesOwnedByTheDialogOrByNone) {
+  struct Case {
+    const char* options;
+    QString text;
+    bool owned;
+    QString lastLog;
+  };
+  const Case cases[] = {
+      // The write of the first erase report stalls.
+      {"loading,stall-after=0", QStringLiteral("烧录超时!"), true, QStringLiteral("Erase烧录失败!")},
+      // The text command's synchronous write stalls: the system's text, no owner.
+      {"normal,stall-after=0", QString(), false, QStringLiteral("发送失败！")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    Start(c.options);
+    MessageBoxAnswerer boxes;
+    ClickLoad(ExamplePath("price-list.txt"));
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const SeenBox& box = boxes.Boxes()[0];
+    if (!c.text.isEmpty()) {
+      EXPECT_EQ(box.text, c.text);
+    }
+    EXPECT_FALSE(box.text.isEmpty());
+    EXPECT_EQ(box.caption, QStringLiteral("Quenlar"));
+    EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_FALSE(box.hasIcon);
+    EXPECT_TRUE(box.modal);
+    EXPECT_EQ(box.owner.data(), c.owned ? static_cast<QWidget*>(dialog.get()) : nullptr);
+    EXPECT_EQ(Messages().back(), c.lastLog);
+    EXPECT_EQ(Lamp(), IDB_STATUS_FAILED);
+    TearDown();
+  }
+}
+
+TEST_F(QuenlarDialogTest, StatusValuesPickTheirLampAndYellowForTheRest) {
+  Start("normal");
+  const std::pair<int, QRgb> cases[] = {{STATUS_FAILED, qRgb(0xFF, 0, 0)},  {STATUS_DONE, qRgb(0, 0xFF, 0)},
+                                        {STATUS_BUSY, qRgb(0xFF, 0xFF, 0)}, {0, qRgb(0xFF, 0xFF, 0)},
+                                        {4, qRgb(0xFF, 0xFF, 0)}};
+  for (const auto& [status, colour] : cases) {
+    dialog->WorkersWindow().SetStatus(status);
+    EXPECT_EQ(LampColourShown(), colour) << status;
+  }
+}
+
+TEST_F(QuenlarDialogTest, EnterDoesNothingWhereverTheFocusIs) {
+  Start("loading");
+  auto* edit = qobject_cast<QLineEdit*>(Control(IDC_FILE_EDIT));
+  edit->setText(QString::fromStdString(ExamplePath("price-list.txt")));
+  // Should a key open the file picker after all, close it and count it.
+  int pickersOpened = 0;
+  QTimer closer;
+  closer.setInterval(5);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++pickersOpened;
+      modal->reject();
+    }
+  });
+  closer.start();
+  for (int id : {IDC_FILE_EDIT, IDC_BROWSE_BUTTON, IDC_LOAD_BUTTON, IDC_LOG_EDIT, IDC_CLEAR_LOG_BUTTON,
+                 IDC_STATUS_BUTTON, IDC_CHECK13}) {
+    QWidget* control = Control(id);
+    control->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+      QTest::keyClick(control, key);
+      EXPECT_TRUE(dialog->isVisible()) << id;
+      EXPECT_FALSE(dialog->JobRunning()) << id;
+    }
+  }
+  EXPECT_EQ(pickersOpened, 0);
+  EXPECT_TRUE(Log()->toPlainText().isEmpty());
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(Control(IDC_CHECK13))->isChecked());
+}
+
+TEST(QuenlarDialogEscape, EndsTheProcessAtOnceWithExitCodeNought) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child runs the job's thread for real
+  for (const char* options : {"loading", "loading,realtime,latency=1"}) {
+    SCOPED_TRACE(options);
+    EXPECT_EXIT(
+        {
+          auto scanner = InstallVirtualScanner(options);
+          ResetLink(LOADER_PROFILE);
+          CQuenlarDlg dialog;
+          SetMainWindow(&dialog.WorkersWindow());
+          dialog.show();
+          qobject_cast<QLineEdit*>(dialog.Control(IDC_FILE_EDIT))
+              ->setText(QString::fromStdString(ExamplePath("price-list.txt")));
+          if (std::string(options).find("realtime") != std::string::npos) {
+            dialog.OnLoadFile();
+            RunUntil([&] { return ControlTextOf(dialog.Control(IDC_LOG_EDIT)).contains(QStringLiteral("开始加载!")); });
+            if (!dialog.JobRunning()) std::_Exit(3);  // the job had to be running
+          }
+          QTest::keyClick(dialog.Control(IDC_LOG_EDIT), Qt::Key_Escape);
+          std::_Exit(4);  // Escape did not end the process
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST_F(QuenlarDialogTest, ClosingDuringAJobWaitsForItThenCloses) {
+  Start("loading,realtime,latency=1");
+  ClickLoad(ExamplePath("price-list.txt"));
+  ASSERT_TRUE(dialog->JobRunning());
+  dialog->close();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(dialog->ClosePending());
+  ASSERT_TRUE(RunUntil([this] { return !dialog->isVisible(); }));
+  EXPECT_FALSE(dialog->JobRunning());
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+  // The job went on to its end, every call handled by the dialog still up.
+  EXPECT_EQ(Messages(), PRICE_LIST_LOG);
+  EXPECT_EQ(Label(), QStringLiteral("100%"));
+  EXPECT_EQ(Lamp(), IDB_STATUS_DONE);
+}
+
+TEST_F(QuenlarDialogTest, ClosingWhileIdleClosesAtOnce) {
+  Start("loading");
+  dialog->close();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_FALSE(dialog->ClosePending());
+}
+
+TEST_F(QuenlarDialogTest, ClearingTheLogDuringAJobKeepsTheLaterEntriesWhole) {
+  Start("loading,realtime,latency=1");
+  ClickLoad(ExamplePath("price-list.txt"));
+  ASSERT_TRUE(RunUntil([this] { return Messages().contains(QStringLiteral("开始加载!")); }));
+  ASSERT_TRUE(dialog->JobRunning());
+  QTest::mouseClick(Button(IDC_CLEAR_LOG_BUTTON), Qt::LeftButton);
+  EXPECT_TRUE(Log()->toPlainText().isEmpty());
+  ASSERT_TRUE(WaitForJob());
+  // The next entry begins at the top of the empty pane.
+  EXPECT_EQ(STAMP_LINE.match(Log()->toPlainText()).capturedStart(), 0);
+  EXPECT_EQ(Messages(), PRICE_LIST_LOG.mid(5));
+}
+
+TEST_F(QuenlarDialogTest, OpenPicksTheListWithTheThreeChoicesAndCancelKeepsThePath) {
+  Start("loading");
+  const QString list = QString::fromStdString(ExamplePath("price-list.txt"));
+  for (bool accept : {true, false}) {
+    QStringList filters;
+    bool answered = false;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!picker || answered) return;
+      answered = true;
+      filters = picker->nameFilters();
+      if (accept) {
+        picker->selectFile(list);
+        static_cast<QDialog*>(picker)->accept();  // QFileDialog checks the selection first
+      } else {
+        picker->reject();
+      }
+    });
+    answer.start();
+    g_fileName = "before";
+    QTest::mouseClick(Button(IDC_BROWSE_BUTTON), Qt::LeftButton);  // returns when the picker has closed
+    answer.stop();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("(*.txt)"), QStringLiteral("(*.fw)"), QStringLiteral("所有文件(*.*)")}));
+    EXPECT_EQ(ControlTextOf(Control(IDC_FILE_EDIT)), list) << accept;  // a cancel leaves it as it was
+    EXPECT_EQ(g_fileName, accept ? list.toStdString() : "before");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The loader's dialog as it comes up: template 102's controls, texts and
+// places, and its state at start.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "link/hid_link.h"
+#include "loader/convert/load_job.h"
+#include "loader/ui/qt/file_filter.h"
+#include "loader/ui/qt/quenlar_dialog.h"
+#include "loader/ui/qt/status_lamp.h"
+#include "tests/qt/qt_test_support.h"
+
+namespace {
+
+// Template 102 as its resource script gives it: ID, kind, text, x, y, cx, cy,
+// shown. Written out here once more, so that a slip in either copy shows.
+enum class Kind { Label, LineEdit, Log, Button, CheckBox, Lamp };
+struct Expected {
+  int id;
+  Kind kind;
+  const char* text;
+  int x, y, cx, cy;
+  bool shown;
+  Qt::Alignment alignment;
+};
+const Expected TEMPLATE_102[] = {
+    {-1, Kind::Label, "文件：", 17, 21, 37, 8, true, Qt::AlignRight},
+    {1000, Kind::LineEdit, "", 58, 18, 131, 14, true, {}},
+    {1001, Kind::Button, "打开", 198, 18, 50, 14, true, {}},
+    {1002, Kind::Button, "加载文件", 197, 48, 50, 14, true, {}},
+    {1011, Kind::Log, "", 20, 92, 224, 157, true, {}},
+    {-1, Kind::Label, "进度：", 66, 70, 58, 8, true, Qt::AlignRight},
+    {1014, Kind::Label, "0%", 130, 70, 32, 8, true, Qt::AlignLeft},
+    {1015, Kind::Button, "清除日志", 213, 252, 50, 14, true, {}},
+    {1016, Kind::Lamp, "", 45, 57, 52, 29, true, {}},
+    {-1, Kind::Label, "状态：", 15, 70, 29, 8, true, Qt::AlignLeft},
+    {1017, Kind::Button, "删除已加载数据", 15, 252, 56, 14, false, {}},
+    {1020, Kind::CheckBox, "检测条码是否为13位条码", 26, 41, 93, 10, true, {}},
+};
+
+bool IsKind(QWidget* w, Kind kind) {
+  switch (kind) {
+    case Kind::Label: return qobject_cast<QLabel*>(w) != nullptr;
+    case Kind::LineEdit: return qobject_cast<QLineEdit*>(w) != nullptr;
+    case Kind::Log: return qobject_cast<QPlainTextEdit*>(w) != nullptr;
+    case Kind::Button: return qobject_cast<QPushButton*>(w) != nullptr;
+    case Kind::CheckBox: return qobject_cast<QCheckBox*>(w) != nullptr;
+    case Kind::Lamp: return dynamic_cast<StatusLamp*>(w) != nullptr;
+  }
+  return false;
+}
+
+QRect Mapped(const QFont& font, int x, int y, int cx, int cy) {
+  // The dialog manager's rule, stated again: quarter and eighth of the
+  // font's base units, rounded to the nearest pixel.
+  const QFontMetrics metrics(font);
+  const double baseX = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+  const double baseY = metrics.height();
+  auto round = [](double v) { return static_cast<int>(v + 0.5); };
+  return QRect(round(x * baseX / 4), round(y * baseY / 8), round(cx * baseX / 4), round(cy * baseY / 8));
+}
+
+class QuenlarTemplateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    scanner = InstallVirtualScanner("normal");
+    ResetLink(LOADER_PROFILE);
+    g_check13 = 0;  // the dialog's start must set it
+    dialog = std::make_unique<CQuenlarDlg>();
+    dialog->show();
+  }
+  void TearDown() override {
+    dialog.reset();
+    ShutDownLink();
+    hid::SetPlatform(nullptr);
+  }
+  std::unique_ptr<VirtualScanner> scanner;
+  std::unique_ptr<CQuenlarDlg> dialog;
+};
+
+TEST_F(QuenlarTemplateTest, ControlsHaveTheTemplatesKindsTextsPlacesAndOrder) {
+  const auto& controls = dialog->Controls().InOrder();
+  ASSERT_EQ(controls.size(), std::size(TEMPLATE_102));
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const Expected& e = TEMPLATE_102[i];
+    QWidget* w = controls[i];
+    SCOPED_TRACE(std::string("control ") + std::to_string(e.id) + " " + e.text);
+    EXPECT_TRUE(IsKind(w, e.kind));
+    if (e.id != -1) {
+      EXPECT_EQ(dialog->Control(e.id), w);
+    }
+    EXPECT_EQ(ControlTextOf(w), QString::fromUtf8(e.text));
+    EXPECT_EQ(w->geometry(), Mapped(dialog->font(), e.x, e.y, e.cx, e.cy));
+    EXPECT_EQ(w->isVisible(), e.shown);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, e.alignment);
+    }
+  }
+  EXPECT_EQ(dialog->size(), Mapped(dialog->font(), 0, 0, 270, 273).size());
+  EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());  // not resizable, as the template's frame
+  EXPECT_EQ(dialog->font().pointSize(), 9);
+}
+
+TEST_F(QuenlarTemplateTest, TheEraseButtonIsThereButHidden) {
+  auto* erase = qobject_cast<QPushButton*>(dialog->Control(IDC_ERASE_BUTTON));
+  ASSERT_NE(erase, nullptr);
+  EXPECT_TRUE(erase->isHidden());
+  EXPECT_TRUE(erase->isEnabled());
+  EXPECT_EQ(erase->text(), QStringLiteral("删除已加载数据"));
+}
+
+TEST_F(QuenlarTemplateTest, StartsGreenAtNoughtPercentWithTheCheckOn) {
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Quenlar"));
+  EXPECT_FALSE(dialog->windowIcon().isNull());
+  EXPECT_EQ(static_cast<StatusLamp*>(dialog->Control(IDC_STATUS_BUTTON))->Bitmap(), IDB_STATUS_DONE);
+  EXPECT_EQ(ControlTextOf(dialog->Control(IDC_PROGRESS_LABEL)), QStringLiteral("0%"));
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(dialog->Control(IDC_CHECK13))->isChecked());
+  EXPECT_EQ(g_check13, 1);
+  EXPECT_EQ(ControlTextOf(dialog->Control(IDC_FILE_EDIT)), QString());
+  auto* log = qobject_cast<QPlainTextEdit*>(dialog->Control(IDC_LOG_EDIT));
+  EXPECT_TRUE(log->toPlainText().isEmpty());
+  EXPECT_TRUE(log->isReadOnly());
+  EXPECT_EQ(log->maximumBlockCount(), 0);  // no limit
+  EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(log->lineWrapMode(), QPlainTextEdit::NoWrap);
+  for (int id : {IDC_LOAD_BUTTON, IDC_CHECK13, IDC_BROWSE_BUTTON, IDC_CLEAR_LOG_BUTTON})
+    EXPECT_TRUE(dialog->Control(id)->isEnabled()) << id;
+}
+
+TEST_F(QuenlarTemplateTest, TabStopsFollowTheTemplateOrder) {
+  const int order[] = {1000, 1001, 1002, 1011, 1015, 1016, 1017, 1020};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+    QWidget* next = dialog->Control(order[i])->nextInFocusChain();
+    while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+    EXPECT_EQ(next, dialog->Control(order[i + 1])) << order[i];
+  }
+}
+
+TEST(NameFiltersOf, GivesTheThreeChoicesOfTheFilePicker) {
+  EXPECT_EQ(NameFiltersOf(FILE_DIALOG_FILTER),
+            (QStringList{QStringLiteral("(*.txt)"), QStringLiteral("(*.fw)"), QStringLiteral("所有文件(*.*)")}));
+  // Texts without their patterns get them; ';' lists become Qt's blanks.
+  EXPECT_EQ(NameFiltersOf("Lists|*.txt;*.tsv|Images (*.bin)|*.bin||"),
+            (QStringList{QStringLiteral("Lists (*.txt *.tsv)"), QStringLiteral("Images (*.bin)")}));
+  EXPECT_TRUE(NameFiltersOf("").isEmpty());
+}
+
+TEST(StatusPicture, IsADiscOfPureColourOnLightGrey) {
+  struct Case {
+    int bitmap;
+    QRgb disc;
+  };
+  const Case cases[] = {{IDB_STATUS_FAILED, qRgb(0xFF, 0, 0)},
+                        {IDB_STATUS_DONE, qRgb(0, 0xFF, 0)},
+                        {IDB_STATUS_BUSY, qRgb(0xFF, 0xFF, 0)},
+                        {0, qRgb(0xFF, 0xFF, 0)}};
+  for (const Case& c : cases) {
+    const QImage picture = StatusPicture(c.bitmap);
+    EXPECT_EQ(picture.size(), QSize(STATUS_BITMAP_SIZE, STATUS_BITMAP_SIZE));
+    EXPECT_EQ(picture.pixel(24, 24), c.disc) << c.bitmap;
+    EXPECT_EQ(picture.pixel(24, 6), c.disc) << c.bitmap;
+    EXPECT_EQ(picture.pixel(0, 0), qRgb(0xC0, 0xC0, 0xC0)) << c.bitmap;
+    EXPECT_EQ(picture.pixel(47, 47), qRgb(0xC0, 0xC0, 0xC0)) << c.bitmap;
+    // Nothing but the two colours: the pictures are not smoothed.
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        const QRgb p = picture.pixel(x, y);
+        ASSERT_TRUE(p == c.disc || p == qRgb(0xC0, 0xC0, 0xC0)) << x << "," << y;
+      }
+  }
+}
+
+}  // namespace

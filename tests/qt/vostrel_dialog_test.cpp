@@ -1,0 +1,213 @@
+// The clock tool's dialog: template 102, its title, the set-time job's
+// outcomes in message boxes, clicks during a job, Escape and the close.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "clock/set_time.h"
+#include "clock/qt/vostrel_dialog.h"
+#include "link/hid_link.h"
+#include "tests/qt/qt_test_support.h"
+
+namespace {
+
+enum class Kind { Label, LineEdit, TextEdit, Button };
+struct Expected {
+  int id;
+  Kind kind;
+  const char* text;
+  int x, y, cx, cy;
+  bool shown;
+};
+// Template 102 of the clock tool, written out again for the comparison.
+const Expected TEMPLATE_102[] = {
+    {1000, Kind::TextEdit, "", 3, 7, 106, 30, false},      {1001, Kind::Button, "设置文字", 69, 23, 40, 14, false},
+    {1002, Kind::Button, "UpdateTime", 30, 28, 50, 14, true}, {1011, Kind::LineEdit, "", 27, 51, 40, 14, false},
+    {1014, Kind::LineEdit, "", 69, 51, 40, 14, false},    {-1, Kind::Label, "行：", 3, 53, 23, 8, false},
+    {-1, Kind::Label, "列：", 86, 53, 23, 8, false},
+};
+
+bool IsKind(QWidget* w, Kind kind) {
+  switch (kind) {
+    case Kind::Label: return qobject_cast<QLabel*>(w) != nullptr;
+    case Kind::LineEdit: return qobject_cast<QLineEdit*>(w) != nullptr;
+    case Kind::TextEdit: return qobject_cast<QPlainTextEdit*>(w) != nullptr;
+    case Kind::Button: return qobject_cast<QPushButton*>(w) != nullptr;
+  }
+  return false;
+}
+
+QRect Mapped(const QFont& font, int x, int y, int cx, int cy) {
+  const QFontMetrics metrics(font);
+  const double baseX = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+  const double baseY = metrics.height();
+  auto round = [](double v) { return static_cast<int>(v + 0.5); };
+  return QRect(round(x * baseX / 4), round(y * baseY / 8), round(cx * baseX / 4), round(cy * baseY / 8));
+}
+
+class VostrelDialogTest : public testing::Test {
+ protected:
+  void Start(const std::string& options) {
+    scanner = InstallVirtualScanner(options);
+    ResetLink(CLOCK_PROFILE);
+    g_setTimeRunning = false;
+    dialog = std::make_unique<CVostrelDlg>();
+    SetMainWindow(&dialog->WorkersWindow());
+    dialog->show();
+  }
+  void TearDown() override {
+    if (dialog) RunUntil([this] { return !dialog->JobRunning(); });
+    dialog.reset();
+    ShutDownLink();
+    SetMainWindow(nullptr);
+    hid::SetPlatform(nullptr);
+  }
+  QPushButton* UpdateTime() { return qobject_cast<QPushButton*>(dialog->Control(IDC_UPDATE_TIME_BUTTON)); }
+  // Clicks "UpdateTime" and waits until the job has ended.
+  bool RunJob() {
+    QTest::mouseClick(UpdateTime(), Qt::LeftButton);
+    return RunUntil([this] { return !dialog->JobRunning(); });
+  }
+  std::size_t TimeReportsSent() {
+    std::size_t sent = 0;
+    for (const Report& report : scanner->OutputReports())
+      if (report[1] == 'b' || report[1] == 'K') ++sent;
+    return sent;
+  }
+
+  std::unique_ptr<VirtualScanner> scanner;
+  std::unique_ptr<CVostrelDlg> dialog;
+};
+
+TEST_F(VostrelDialogTest, TemplateHasOneVisibleButtonAndTheHiddenRest) {
+  Start("normal");
+  const auto& controls = dialog->Controls().InOrder();
+  ASSERT_EQ(controls.size(), std::size(TEMPLATE_102));
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const Expected& e = TEMPLATE_102[i];
+    SCOPED_TRACE(std::string("control ") + std::to_string(e.id) + " " + e.text);
+    EXPECT_TRUE(IsKind(controls[i], e.kind));
+    EXPECT_EQ(ControlTextOf(controls[i]), QString::fromUtf8(e.text));
+    EXPECT_EQ(controls[i]->geometry(), Mapped(dialog->font(), e.x, e.y, e.cx, e.cy));
+    EXPECT_EQ(controls[i]->isVisible(), e.shown);
+    EXPECT_EQ(controls[i]->isHidden(), !e.shown);
+  }
+  EXPECT_EQ(dialog->size(), Mapped(dialog->font(), 0, 0, 116, 71).size());
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Ferrowind"));  // not the template's "Vostrel"
+  EXPECT_FALSE(dialog->windowIcon().isNull());
+}
+
+TEST_F(VostrelDialogTest, SetsTheScannersClockSilently) {
+  for (const char* mode : {"normal", "direct"}) {
+    SCOPED_TRACE(mode);
+    Start(std::string(mode) + ",clock=2024-03-05T14:07:09");
+    MessageBoxAnswerer boxes;
+    ASSERT_TRUE(RunJob());
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(scanner->ClockLine(), "[virtual] clock=2024-03-05T14:07:09 weekday=2");
+    EXPECT_TRUE(scanner->ProtocolErrors().empty());
+    EXPECT_EQ(scanner->OpenHandles(), 0u);
+    EXPECT_EQ(scanner->OpenEvents(), 0u);
+    EXPECT_TRUE(UpdateTime()->isEnabled());
+    if (std::string(mode) == "normal") {
+      EXPECT_FALSE(SaveScreenshot(*dialog, QStringLiteral("tessaloom-after-clock")).isEmpty());
+    }
+    TearDown();
+  }
+}
+
+TEST_F(VostrelDialogTest, FailuresComeUpInOwnedBoxesInOrder) {
+  struct Case {
+    const char* options;
+    std::vector<QString> texts;
+  };
+  const Case cases[] = {
+      {"absent", {QStringLiteral("未找到设备")}},
+      {"loading", {QStringLiteral("未找到设备")}},  // the clock tool knows no loading mode
+      {"mute-after=0", {QStringLiteral("烧录超时!"), QStringLiteral("Check failed!")}},
+      {"stall-after=0", {QStringLiteral("烧录超时!")}},
+      {"unplug-after=0", {QStringLiteral("No equipment found"), QStringLiteral("Check failed!")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    Start(c.options);
+    MessageBoxAnswerer boxes;
+    ASSERT_TRUE(RunJob());
+    EXPECT_EQ(boxes.Texts(), c.texts);
+    for (const SeenBox& box : boxes.Boxes()) {
+      EXPECT_EQ(box.caption, QStringLiteral("Tessaloom"));
+      EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+      EXPECT_EQ(box.owner.data(), dialog.get());
+      EXPECT_FALSE(box.hasIcon);
+      EXPECT_TRUE(box.modal);
+    }
+    EXPECT_EQ(scanner->OpenHandles(), 0u);
+    EXPECT_EQ(scanner->OpenEvents(), 0u);
+    EXPECT_FALSE(g_setTimeRunning);
+    TearDown();
+  }
+}
+
+TEST_F(VostrelDialogTest, ClicksDuringAJobStartNoSecondOne) {
+  Start("normal,realtime,latency=200");
+  QTest::mouseClick(UpdateTime(), Qt::LeftButton);
+  ASSERT_TRUE(dialog->JobRunning());
+  QTest::mouseClick(UpdateTime(), Qt::LeftButton);
+  QTest::mouseClick(UpdateTime(), Qt::LeftButton);
+  EXPECT_TRUE(UpdateTime()->isEnabled());  // the button stays enabled all the time
+  ASSERT_TRUE(RunUntil([this] { return !dialog->JobRunning(); }));
+  EXPECT_EQ(TimeReportsSent(), 1u);
+  // Once it has ended the next click starts a new one.
+  ASSERT_TRUE(RunJob());
+  EXPECT_EQ(TimeReportsSent(), 2u);
+}
+
+TEST_F(VostrelDialogTest, EscapeClosesTheDialog) {
+  Start("normal");
+  QTest::keyClick(UpdateTime(), Qt::Key_Escape);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+TEST_F(VostrelDialogTest, EscapeOrCloseDuringAJobWaitForIt) {
+  for (bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "close box");
+    Start("normal,realtime,latency=100,clock=2024-03-05T14:07:09");
+    QTest::mouseClick(UpdateTime(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->JobRunning());
+    if (escape) QTest::keyClick(UpdateTime(), Qt::Key_Escape);
+    else dialog->close();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->ClosePending());
+    ASSERT_TRUE(RunUntil([this] { return !dialog->isVisible(); }));
+    EXPECT_FALSE(dialog->JobRunning());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    // The job went to its end: the time reached the scanner.
+    EXPECT_EQ(scanner->ClockLine().rfind("[virtual] clock=2024-03-05T14:07:", 0), 0u) << scanner->ClockLine();
+    TearDown();
+  }
+}
+
+TEST_F(VostrelDialogTest, ACloseWhileABoxIsUpWaitsForTheJobsLaterBoxes) {
+  Start("unplug-after=0");  // "No equipment found", then "Check failed!"
+  MessageBoxAnswerer boxes;
+  std::vector<bool> dialogUpAtBox, pendingAtBox;
+  boxes.BeforeAnswer([&](const SeenBox&) {
+    if (boxes.Boxes().size() == 1) dialog->close();
+    dialogUpAtBox.push_back(dialog->isVisible());
+    pendingAtBox.push_back(dialog->ClosePending());
+  });
+  QTest::mouseClick(UpdateTime(), Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([this] { return !dialog->isVisible(); }));
+  EXPECT_FALSE(dialog->JobRunning());
+  EXPECT_EQ(boxes.Texts(), (std::vector<QString>{QStringLiteral("No equipment found"), QStringLiteral("Check failed!")}));
+  EXPECT_EQ(dialogUpAtBox, (std::vector<bool>{true, true}));
+  EXPECT_EQ(pendingAtBox, (std::vector<bool>{true, true}));
+  for (const SeenBox& box : boxes.Boxes()) EXPECT_EQ(box.owner.data(), dialog.get());
+}
+
+}  // namespace
