@@ -253,6 +253,14 @@ int Devices(std::vector<std::string> args) {
         std::printf("  -> skipped: %s collection of a scanner\n", key == 0x0102 ? "mouse" : "keyboard");
       else
         std::printf("  -> %s\n", Verdict(code));
+      // The search needs no rights; the jobs do. Say so here, before a load.
+      if (code != FIND_NONE && key != 0x0102 && key != 0x0106) {
+        const hid::Handle rw = platform.Open(path, hid::OpenMode::Sync);
+        if (rw == hid::INVALID_HANDLE)
+          std::printf("  cannot be opened for transfers: %s\n", platform.LastErrorText().c_str());
+        else
+          platform.Close(rw);
+      }
     }
     if (h != hid::INVALID_HANDLE) platform.Close(h);
   }

@@ -47,7 +47,7 @@ void SetScannerTime() {
   }
   JobDevice device;  // the event is made before the handle is tested
   if (!device.IsOpen()) {
-    window.ShowMessage("No equipment found");
+    ReportOpenFailure("No equipment found", true);
     CloseDeviceHandles();
     return;
   }

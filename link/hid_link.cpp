@@ -185,6 +185,15 @@ bool ReadReportSync(hid::Handle device) {
   return false;
 }
 
+void ReportOpenFailure(const char* text, bool asMessageBox) {
+  hid::Platform& platform = hid::ThePlatform();
+  const bool refused = platform.LastOpenWasRefused();
+  const std::string reason = refused ? platform.LastErrorText() : std::string();
+  if (asMessageBox) MainWindow().ShowMessage(text); else MainWindow().AppendLog(text);
+  if (!refused) return;
+  if (asMessageBox) MainWindow().ShowMessage(reason); else MainWindow().AppendLog(reason);
+}
+
 JobDevice::JobDevice()
     : handle_(hid::ThePlatform().Open(g_devicePath, hid::OpenMode::Overlapped)),
       event_(hid::ThePlatform().CreateJobEvent()) {

@@ -80,6 +80,11 @@ bool ReadReport(hid::Handle device, hid::Event event);
 bool WriteReportSync(hid::Handle device);
 bool ReadReportSync(hid::Handle device);
 
+// Tells of a job's failed open: `text` ("设备不存在" in the log, or "No
+// equipment found" in a box), then, when the system refused it for lack of
+// rights, its reason in the same way, since the user can mend that.
+void ReportOpenFailure(const char* text, bool asMessageBox);
+
 // A device handle and the job's event, opened as every job opens the scanner
 // (read/write, shared, overlapped) and closed on every way out. The event is
 // put into g_overlapped.

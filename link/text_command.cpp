@@ -20,7 +20,7 @@ bool SendTextCommand(std::string_view text) {
   }
   const hid::Handle device = hid::ThePlatform().Open(g_devicePath, hid::OpenMode::Sync);
   if (device == hid::INVALID_HANDLE) {
-    MainWindow().AppendLog("设备不存在");
+    ReportOpenFailure("设备不存在", false);
     CloseDeviceHandles();
     return true;
   }

@@ -267,6 +267,10 @@ LocalTime HidrawPlatform::Now() {
 
 std::string HidrawPlatform::LastErrorText() { return hidraw::DescribeError(t_lastError); }
 
+bool HidrawPlatform::LastOpenWasRefused() {
+  return t_lastError.fromOpen && (t_lastError.code == EACCES || t_lastError.code == EPERM);
+}
+
 std::size_t HidrawPlatform::OpenHandleCount() const {
   std::lock_guard lock(mutex_);
   return handles_.size();

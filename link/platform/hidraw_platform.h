@@ -39,6 +39,7 @@ class HidrawPlatform final : public Platform {
   void Sleep(std::uint32_t ms) override;
   LocalTime Now() override;
   std::string LastErrorText() override;
+  bool LastOpenWasRefused() override;
 
   // What is still open, so that tests can check that a job closed it all.
   std::size_t OpenHandleCount() const;

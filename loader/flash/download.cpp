@@ -93,7 +93,7 @@ std::uint8_t DownloadImage() {
   {
     JobDevice device;
     if (!device.IsOpen()) {
-      Log("设备不存在");
+      ReportOpenFailure("设备不存在", false);
       return DOWNLOAD_FAILED;
     }
     if (!WriteAndVerify(device, dataLength)) return DOWNLOAD_FAILED;

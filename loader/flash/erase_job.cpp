@@ -14,7 +14,7 @@ bool EraseLoadedData() {
   {
     JobDevice device;
     if (!device.IsOpen()) {
-      MainWindow().AppendLog("设备不存在");
+      ReportOpenFailure("设备不存在", false);
       return true;
     }
     SetProgressLabel(0);

@@ -105,7 +105,7 @@ std::uint8_t QueryDirectState() {
   PutCrc(1, 6);
   JobDevice device;
   if (!device.IsOpen()) {
-    MainWindow().AppendLog("设备不存在");
+    ReportOpenFailure("设备不存在", false);
     return 1;
   }
   if (WriteReport(device.handle(), device.event())) return 0xFF;

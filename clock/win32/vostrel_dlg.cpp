@@ -1,0 +1,83 @@
+#include "clock/win32/vostrel_dlg.h"
+
+#include "loader/ui/win32/common/iconic_paint.h"
+#include "loader/ui/win32/common/program_name.h"
+#include "loader/ui/win32/common/wide_text.h"
+
+namespace {
+
+constexpr int IDR_MAINFRAME = 128;
+
+}  // namespace
+
+CVostrelDlg::CVostrelDlg()
+    : m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
+
+CVostrelDlg::~CVostrelDlg() { SetMainWindow(nullptr); }
+
+INT_PTR CVostrelDlg::DoModal() {
+  return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_CLOCK_DIALOG), nullptr, DialogProc,
+                         reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK CVostrelDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(window, DWLP_USER, lParam);
+    reinterpret_cast<CVostrelDlg*>(lParam)->m_hWnd = window;
+  }
+  auto* self = reinterpret_cast<CVostrelDlg*>(GetWindowLongPtrW(window, DWLP_USER));
+  return self ? self->OnMessage(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR CVostrelDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: return OnInitDialog();
+    case WM_PAINT: return OnPaint();
+    case WM_QUERYDRAGICON: return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
+    case WM_COMMAND:
+      if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+      if (LOWORD(wParam) == IDC_UPDATE_TIME_BUTTON) OnUpdateTime();
+      // OnOK and OnCancel end the dialog, so Escape closes it like the close box.
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) OnClose();
+      return TRUE;
+    case WM_SHOW_MESSAGE:
+      SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, OnShowMessage(wParam, lParam));
+      return TRUE;
+    case WM_CLOSE: OnClose(); return TRUE;
+    case WM_TIMER:
+      if (m_close.JobEnded(m_hWnd, wParam)) End();
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+BOOL CVostrelDlg::OnInitDialog() {
+  m_jobWindow.Attach(m_hWnd);
+  SetMainWindow(&m_jobWindow);
+  SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+  // g_outReport and g_inReport are the link's own static buffers: bound already.
+  SetWindowTextW(m_hWnd, WideFromUtf8(CLOCK_DIALOG_TITLE).c_str());
+  return TRUE;
+}
+
+bool CVostrelDlg::OnPaint() { return PaintIconIfIconic(m_hWnd, m_hIcon); }
+
+HCURSOR CVostrelDlg::OnQueryDragIcon() const { return static_cast<HCURSOR>(m_hIcon); }
+
+void CVostrelDlg::OnUpdateTime() { m_logic.OnUpdateTime(); }
+
+// The dialog binds no control, so there is no data to move after the box.
+LRESULT CVostrelDlg::OnShowMessage(WPARAM, LPARAM lParam) {
+  MessageBoxW(m_hWnd, WideFromUtf8(SentText(lParam)).c_str(), ProgramName().c_str(), MB_OK);
+  return 0;
+}
+
+void CVostrelDlg::OnClose() {
+  if (m_close.MayCloseNow(m_hWnd)) End();
+}
+
+void CVostrelDlg::End() {
+  m_logic.WaitForJob();  // ended already: this only reaps the thread
+  EndDialog(m_hWnd, IDCANCEL);
+}

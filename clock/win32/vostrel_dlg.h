@@ -1,0 +1,41 @@
+#pragma once
+// The clock tool's dialog on the plain Win32 API: template 102, with only
+// "UpdateTime" shown, under the title "Ferrowind". The click goes to the
+// toolkit-free ClockDialog; the job's message boxes are shown here.
+#include <windows.h>
+
+#include "clock/clock_dialog.h"
+#include "loader/ui/win32/common/deferred_close.h"
+#include "loader/ui/win32/common/win32_job_window.h"
+
+class CVostrelDlg {
+ public:
+  CVostrelDlg();
+  ~CVostrelDlg();
+  CVostrelDlg(const CVostrelDlg&) = delete;
+  CVostrelDlg& operator=(const CVostrelDlg&) = delete;
+
+  // Runs the dialog without a parent until it closes.
+  INT_PTR DoModal();
+
+  BOOL OnInitDialog();
+  // True when it painted (the dialog is minimised).
+  bool OnPaint();
+  HCURSOR OnQueryDragIcon() const;
+  void OnUpdateTime();
+  LRESULT OnShowMessage(WPARAM wParam, LPARAM lParam);
+
+  HWND m_hWnd = nullptr;
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // Escape, the close box and OnOK: put off while a job runs.
+  void OnClose();
+  void End();
+
+  HICON m_hIcon;
+  Win32JobWindow m_jobWindow;
+  ClockDialog m_logic;
+  DeferredClose m_close{[this] { return m_logic.JobRunning(); }};
+};

@@ -1,0 +1,53 @@
+#include "loader/ui/win32/common/program_session.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "loader/ui/win32/common/wide_text.h"
+
+namespace {
+
+std::vector<std::string> ArgumentsAfterProgram(const wchar_t* commandLine) {
+  std::vector<std::string> args;
+  int count = 0;
+  wchar_t** argv = CommandLineToArgvW(commandLine, &count);
+  if (!argv) return args;
+  for (int i = 1; i < count; ++i) args.push_back(Utf8FromWide(argv[i]));
+  LocalFree(argv);
+  return args;
+}
+
+}  // namespace
+
+bool ProgramSession::Open(const wchar_t* commandLine, std::string& error) {
+  std::vector<std::string> args = ArgumentsAfterProgram(commandLine);
+  DeviceChoice choice;
+  if (!TakeDeviceOptions(args, choice, error)) return false;
+  if (!args.empty()) {
+    error = "unknown argument " + args.front();
+    return false;
+  }
+  const wchar_t* linesPath = _wgetenv(VIRTUAL_LOG_VARIABLE);
+  if (linesPath && *linesPath) {
+    lines_ = _wfopen(linesPath, L"wb");
+    if (!lines_) {
+      error = "cannot write " + Utf8FromWide(linesPath);
+      return false;
+    }
+  }
+  window_ = std::make_unique<CliWindow>(lines_ ? lines_ : stdout, false);
+  return session_.Open(choice, *window_, error);
+}
+
+void ProgramSession::Close(bool withClockLine) {
+  session_.Close(withClockLine);
+  if (lines_) std::fflush(lines_);
+}
+
+ProgramSession::~ProgramSession() {
+  session_.Close(false);  // before the file its lines go to is closed
+  if (lines_) std::fclose(lines_);
+}

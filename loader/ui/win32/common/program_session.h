@@ -1,0 +1,39 @@
+#pragma once
+// The scanner a dialog program talks to, picked from its command line as the
+// command-line tools pick it:
+//   --virtual[=OPTIONS]  the virtual scanner (OPTIONS as quenlar-cli takes them)
+//   --device PATH        only the HID interface at PATH
+// and otherwise every present HID device through the Win32 platform.
+//
+// The virtual scanner's own lines (its trace when asked for, and at the end
+// its clock and summary lines) go to the file that the environment variable
+// QUENLAR_VIRTUAL_LOG names, else to standard output; a program without a
+// console has no other place for them, and tests read them there.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/cli_window.h"
+#include "cli/device_session.h"
+
+inline constexpr wchar_t VIRTUAL_LOG_VARIABLE[] = L"QUENLAR_VIRTUAL_LOG";
+
+class ProgramSession {
+ public:
+  ProgramSession() = default;
+  ~ProgramSession();
+  ProgramSession(const ProgramSession&) = delete;
+  ProgramSession& operator=(const ProgramSession&) = delete;
+
+  // `commandLine` is the whole line, program name first (GetCommandLineW).
+  // Installs the platform; false with a reason to show.
+  bool Open(const wchar_t* commandLine, std::string& error);
+  // At the end of the program, after ShutDownLink: the virtual scanner's
+  // lines, with the clock line when `withClockLine`.
+  void Close(bool withClockLine);
+
+ private:
+  std::FILE* lines_ = nullptr;
+  std::unique_ptr<CliWindow> window_;
+  DeviceSession session_;
+};

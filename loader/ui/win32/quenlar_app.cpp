@@ -1,0 +1,78 @@
+#include "loader/ui/win32/quenlar_app.h"
+
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "link/hid_link.h"
+#include "loader/ui/win32/common/program_name.h"
+#include "loader/ui/win32/common/program_session.h"
+#include "loader/ui/win32/common/wide_text.h"
+#include "loader/ui/win32/quenlar_dlg.h"
+
+CQuenlarApp theApp;
+
+namespace {
+
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_NO_DIALOG = 1;
+
+constexpr char USAGE[] =
+    "usage: Quenlar.exe [--virtual[=OPTIONS]] [--device PATH]\n"
+    "OPTIONS are the virtual scanner's, as quenlar-cli takes them.";
+
+void ShowStartError(const std::string& error) {
+  MessageBoxW(nullptr, WideFromUtf8(error + "\n\n" + USAGE).c_str(), ProgramName().c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+BOOL CQuenlarApp::InitInstance() {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  // On this stack, not in a static: Escape's exit(0) runs the static
+  // destructors while a job may still use the scanner.
+  ProgramSession session;
+  std::string error;
+  if (!session.Open(GetCommandLineW(), error)) {
+    ShowStartError(error);
+    m_exitCode = EXIT_USAGE;
+    return FALSE;
+  }
+  ResetLink(LOADER_PROFILE);
+  {
+    CQuenlarDlg dialog;
+    const HWND window = dialog.Create();
+    if (window)
+      RunMessageLoop(window);
+    else
+      m_exitCode = EXIT_NO_DIALOG;
+  }
+  ShutDownLink();
+  session.Close(false);
+  return FALSE;
+}
+
+void CQuenlarApp::RunMessageLoop(HWND dialog) {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (PreTranslateMessage(&msg)) continue;
+    if (IsDialogMessageW(dialog, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+BOOL CQuenlarApp::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) return TRUE;
+  // The dialog is not closed first; a running job ends with the process.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) std::exit(0);
+  return FALSE;
+}
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  theApp.InitInstance();
+  return theApp.ExitCode();
+}

@@ -1,0 +1,63 @@
+// A device node the user may not open: the job says "设备不存在" as always,
+// then the system's reason, which names what to do about it.
+#include <gtest/gtest.h>
+
+#include "clock/set_time.h"
+#include "loader/flash/download.h"
+#include "loader/flash/erase_job.h"
+#include "scanner_fixture.h"
+
+namespace {
+
+constexpr char REASON[] = "Permission denied: install the udev rule 70-quenlar-scanner.rules";
+
+// The scanner as a platform that refuses the job's open for lack of rights.
+class RefusingScanner : public StagedScanner {
+ public:
+  using StagedScanner::StagedScanner;
+  hid::Handle Open(const std::string& path, hid::OpenMode mode) override {
+    refused_ = mode != hid::OpenMode::Query;
+    return refused_ ? hid::INVALID_HANDLE : StagedScanner::Open(path, mode);
+  }
+  bool LastOpenWasRefused() override { return refused_; }
+  std::string LastErrorText() override { return refused_ ? REASON : StagedScanner::LastErrorText(); }
+
+ private:
+  bool refused_ = false;
+};
+
+class OpenRefused : public ScannerFixture {
+ protected:
+  void StartRefusing(const std::string& options, const LinkProfile& profile = LOADER_PROFILE) {
+    VirtualOptions parsed;
+    std::string error;
+    ASSERT_TRUE(ParseVirtualOptions(options, parsed, error)) << error;
+    scanner_ = std::make_unique<RefusingScanner>(parsed);
+    hid::SetPlatform(scanner_.get());
+    ResetLink(profile);
+    SetMainWindow(&window_);
+  }
+};
+
+TEST_F(OpenRefused, DownloadAndEraseGiveTheReasonAfterTheirLine) {
+  StartRefusing("loading");
+  EXPECT_EQ(DownloadImage(), DOWNLOAD_FAILED);
+  EXPECT_EQ(window_.Of("log"), (Events{"开始加载!", "设备不存在", REASON}));
+  window_.events.clear();
+  EXPECT_TRUE(EraseLoadedData());
+  EXPECT_EQ(window_.Of("log"), (Events{"正在查找设备", "设备不存在", REASON}));
+}
+
+TEST_F(OpenRefused, TextCommandGivesTheReason) {
+  StartRefusing("normal");
+  EXPECT_EQ(DownloadImage(), DOWNLOAD_FAILED);
+  EXPECT_EQ(window_.Of("log"), (Events{"开始加载!", "设备不存在", REASON}));
+}
+
+TEST_F(OpenRefused, ClockToolShowsTheReasonInASecondBox) {
+  StartRefusing("normal", CLOCK_PROFILE);
+  SetScannerTime();
+  EXPECT_EQ(window_.Of("message"), (Events{"No equipment found", REASON}));
+}
+
+}  // namespace
