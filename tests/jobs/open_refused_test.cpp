@@ -29,13 +29,7 @@ class RefusingScanner : public StagedScanner {
 class OpenRefused : public ScannerFixture {
  protected:
   void StartRefusing(const std::string& options, const LinkProfile& profile = LOADER_PROFILE) {
-    VirtualOptions parsed;
-    std::string error;
-    ASSERT_TRUE(ParseVirtualOptions(options, parsed, error)) << error;
-    scanner_ = std::make_unique<RefusingScanner>(parsed);
-    hid::SetPlatform(scanner_.get());
-    ResetLink(profile);
-    SetMainWindow(&window_);
+    StartWith<RefusingScanner>(options, profile);
   }
 };
 

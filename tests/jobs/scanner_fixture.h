@@ -20,10 +20,16 @@ template <typename Base = ::testing::Test>
 class ScannerFixtureOf : public Base {
  protected:
   void Start(const std::string& options, const LinkProfile& profile = LOADER_PROFILE) {
+    StartWith<StagedScanner>(options, profile);
+  }
+
+  // The same with a scanner of a test's own kind.
+  template <typename Scanner>
+  void StartWith(const std::string& options, const LinkProfile& profile = LOADER_PROFILE) {
     VirtualOptions parsed;
     std::string error;
     ASSERT_TRUE(ParseVirtualOptions(options, parsed, error)) << error;
-    scanner_ = std::make_unique<StagedScanner>(parsed);
+    scanner_ = std::make_unique<Scanner>(parsed);
     hid::SetPlatform(scanner_.get());
     ResetLink(profile);
     SetMainWindow(&window_);
