@@ -111,7 +111,7 @@ void CQuenlarDlg::OnBrowse() {
   request.lpstrFile = path.data();
   request.nMaxFile = PICKED_PATH_CAPACITY;
   request.lpstrDefExt = extension.c_str();
-  request.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+  request.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&request)) return;  // cancelled: nothing changes
   path.resize(path.find(L'\0'));
   m_logic.OnBrowse(Utf8FromWide(path));
