@@ -1,8 +1,8 @@
 #include "clock/win32/vostrel_dlg.h"
 
-#include "loader/ui/win32/common/iconic_paint.h"
-#include "loader/ui/win32/common/program_name.h"
-#include "loader/ui/win32/common/wide_text.h"
+#include "app/win32/iconic_paint.h"
+#include "app/win32/program_name.h"
+#include "app/win32/wide_text.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "link/hid_link.h"
-#include "loader/ui/win32/common/program_name.h"
-#include "loader/ui/win32/common/program_session.h"
-#include "loader/ui/win32/common/wide_text.h"
+#include "app/win32/program_name.h"
+#include "app/win32/program_session.h"
+#include "app/win32/wide_text.h"
 #include "loader/ui/win32/quenlar_dlg.h"
 
 CQuenlarApp theApp;

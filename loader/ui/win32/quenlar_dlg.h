@@ -6,8 +6,8 @@
 #include <windows.h>
 
 #include "loader/ui/loader_dialog.h"
-#include "loader/ui/win32/common/deferred_close.h"
-#include "loader/ui/win32/common/win32_job_window.h"
+#include "app/win32/deferred_close.h"
+#include "app/win32/win32_job_window.h"
 
 class CQuenlarDlg {
  public:

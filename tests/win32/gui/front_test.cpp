@@ -7,11 +7,11 @@
 #include <string>
 
 #include "loader/ui/loader_dialog.h"
-#include "loader/ui/win32/common/deferred_close.h"
-#include "loader/ui/win32/common/file_filter.h"
-#include "loader/ui/win32/common/iconic_paint.h"
-#include "loader/ui/win32/common/program_name.h"
-#include "loader/ui/win32/common/wide_text.h"
+#include "app/win32/deferred_close.h"
+#include "app/win32/file_filter.h"
+#include "app/win32/iconic_paint.h"
+#include "app/win32/program_name.h"
+#include "app/win32/wide_text.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <thread>
 
-#include "loader/ui/win32/common/program_name.h"
-#include "loader/ui/win32/common/win32_job_window.h"
+#include "app/win32/program_name.h"
+#include "app/win32/win32_job_window.h"
 #include "tests/win32/gui/inspector/message_boxes.h"
 #include "tests/win32/gui/inspector/window_probe.h"
 

@@ -1,4 +1,4 @@
-#include "loader/ui/win32/common/program_session.h"
+#include "app/win32/program_session.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "loader/ui/win32/common/wide_text.h"
+#include "app/win32/wide_text.h"
 
 namespace {
 

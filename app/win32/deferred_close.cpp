@@ -1,4 +1,4 @@
-#include "loader/ui/win32/common/deferred_close.h"
+#include "app/win32/deferred_close.h"
 
 bool DeferredClose::MayCloseNow(HWND dialog) {
   if (!jobRunning_()) return true;

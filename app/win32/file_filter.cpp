@@ -1,6 +1,6 @@
-#include "loader/ui/win32/common/file_filter.h"
+#include "app/win32/file_filter.h"
 
-#include "loader/ui/win32/common/wide_text.h"
+#include "app/win32/wide_text.h"
 
 std::wstring OpenFileFilter(std::string_view barSeparated) {
   std::wstring filter = WideFromUtf8(barSeparated);

@@ -1,4 +1,4 @@
-#include "loader/ui/win32/common/wide_text.h"
+#include "app/win32/wide_text.h"
 
 #include <windows.h>
 

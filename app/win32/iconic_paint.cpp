@@ -1,4 +1,4 @@
-#include "loader/ui/win32/common/iconic_paint.h"
+#include "app/win32/iconic_paint.h"
 
 int IconOrigin(int clientExtent, int iconExtent) { return (clientExtent - iconExtent + 1) / 2; }
 

@@ -1,4 +1,4 @@
-#include "loader/ui/win32/common/program_name.h"
+#include "app/win32/program_name.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "loader/ui/win32/common/win32_job_window.h"
+#include "app/win32/win32_job_window.h"
 
-#include "loader/ui/win32/common/program_name.h"
-#include "loader/ui/win32/common/wide_text.h"
+#include "app/win32/program_name.h"
+#include "app/win32/wide_text.h"
 
 void Win32JobWindow::ShowMessage(std::string_view text) {
   const std::string owned(text);  // lives until the dialog has closed the box
