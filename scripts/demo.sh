@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The main job, end to end: build, load the example price list into the
-# scanner (the virtual one unless --device PATH names a real one), then scan
-# a few of its barcodes out of the flash the load wrote.
+# virtual scanner, then scan a few of its barcodes out of the flash the load
+# wrote.
+#   scripts/demo.sh                 the virtual scanner
+#   scripts/demo.sh --native        the first real scanner attached
+#   scripts/demo.sh --device PATH   the real scanner at PATH (in loading or direct mode)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -13,7 +16,7 @@ list="$top/examples/price-list.txt"
 flash="$build/demo-flash.bin"
 rm -f "$flash"
 device=("--virtual=normal,flash=$flash")
-[[ $# -gt 0 ]] && device=("$@")
+if [[ "${1:-}" == "--native" ]]; then device=(); elif [[ $# -gt 0 ]]; then device=("$@"); fi
 echo "== loading $list"
 "$build/cli/quenlar-cli" load "$list" "${device[@]}"
 if [[ -f "$flash" ]]; then
