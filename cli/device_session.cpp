@@ -47,11 +47,13 @@ bool TakeDeviceOptions(std::vector<std::string>& args, DeviceChoice& choice, std
   std::vector<std::string> rest;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--virtual") {
+    if (arg == "--virtual" || arg.rfind("--virtual=", 0) == 0) {
       choice.useVirtual = true;
-    } else if (arg.rfind("--virtual=", 0) == 0) {
-      choice.useVirtual = true;
-      choice.virtualOptions = arg.substr(10);
+      const std::string text = arg == "--virtual" ? std::string() : arg.substr(10);
+      if (!ParseVirtualOptions(text, choice.virtualOptions, error)) {
+        error = "--virtual: " + error;
+        return false;
+      }
     } else if (arg == "--device" || arg.rfind("--device=", 0) == 0) {
       if (arg == "--device") {
         if (i + 1 >= args.size()) {
@@ -66,11 +68,6 @@ bool TakeDeviceOptions(std::vector<std::string>& args, DeviceChoice& choice, std
       rest.push_back(arg);
     }
   }
-  VirtualOptions options;
-  if (choice.useVirtual && !ParseVirtualOptions(choice.virtualOptions, options, error)) {
-    error = "--virtual: " + error;
-    return false;
-  }
   if (choice.useVirtual && !choice.devicePath.empty()) {
     error = "--virtual and --device exclude each other";
     return false;
@@ -82,8 +79,7 @@ bool TakeDeviceOptions(std::vector<std::string>& args, DeviceChoice& choice, std
 bool DeviceSession::Open(const DeviceChoice& choice, CliWindow& window, std::string& error) {
   window_ = &window;
   if (choice.useVirtual) {
-    VirtualOptions options;
-    ParseVirtualOptions(choice.virtualOptions, options, error);  // checked by TakeDeviceOptions
+    const VirtualOptions& options = choice.virtualOptions;
     auto scanner = std::make_unique<VirtualScanner>(options);
     if (!scanner->StartupError().empty()) {
       error = "--virtual: " + scanner->StartupError();

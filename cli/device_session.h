@@ -9,12 +9,13 @@
 
 #include "cli/cli_window.h"
 #include "link/platform.h"
+#include "sim/virtual_options.h"
 
 class VirtualScanner;
 
 struct DeviceChoice {
   bool useVirtual = false;
-  std::string virtualOptions;
+  VirtualOptions virtualOptions;  // parsed and checked by TakeDeviceOptions
   std::string devicePath;
 };
 

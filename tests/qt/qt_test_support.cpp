@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <fstream>
 #include <iterator>
 
@@ -88,3 +89,11 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 std::string ExamplePath(const std::string& relative) { return std::string(QUENLAR_EXAMPLES_DIR) + "/" + relative; }
+
+QRect DialogUnitsToPixels(const QFont& font, int x, int y, int cx, int cy) {
+  const QFontMetrics metrics(font);
+  const double baseX = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+  const double baseY = metrics.height();
+  auto round = [](double v) { return static_cast<int>(v + 0.5); };
+  return QRect(round(x * baseX / 4), round(y * baseY / 8), round(cx * baseX / 4), round(cy * baseY / 8));
+}

@@ -1,8 +1,10 @@
 #pragma once
 // Helpers of the Qt dialog tests: message boxes answered as they come up,
 // waiting in the event loop, screenshots, and the virtual scanner.
+#include <QFont>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -54,6 +56,11 @@ bool RunUntil(const std::function<bool()>& done);
 // Saves what `widget` shows as NAME.png in QUENLAR_SCREENSHOT_DIR (default:
 // the build directory); returns the path, or empty when it failed.
 QString SaveScreenshot(QWidget& widget, const QString& name);
+
+// Where a template rectangle in dialog units lands in pixels, by the dialog
+// manager's rule stated again for the tests: a quarter and an eighth of the
+// font's base units, rounded to the nearest pixel.
+QRect DialogUnitsToPixels(const QFont& font, int x, int y, int cx, int cy);
 
 // A virtual scanner with OPTIONS as --virtual takes them, installed as the
 // platform; fails the test on bad options.

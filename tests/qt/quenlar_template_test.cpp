@@ -55,16 +55,6 @@ bool IsKind(QWidget* w, Kind kind) {
   return false;
 }
 
-QRect Mapped(const QFont& font, int x, int y, int cx, int cy) {
-  // The dialog manager's rule, stated again: quarter and eighth of the
-  // font's base units, rounded to the nearest pixel.
-  const QFontMetrics metrics(font);
-  const double baseX = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
-  const double baseY = metrics.height();
-  auto round = [](double v) { return static_cast<int>(v + 0.5); };
-  return QRect(round(x * baseX / 4), round(y * baseY / 8), round(cx * baseX / 4), round(cy * baseY / 8));
-}
-
 class QuenlarTemplateTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -95,13 +85,13 @@ TEST_F(QuenlarTemplateTest, ControlsHaveTheTemplatesKindsTextsPlacesAndOrder) {
       EXPECT_EQ(dialog->Control(e.id), w);
     }
     EXPECT_EQ(ControlTextOf(w), QString::fromUtf8(e.text));
-    EXPECT_EQ(w->geometry(), Mapped(dialog->font(), e.x, e.y, e.cx, e.cy));
+    EXPECT_EQ(w->geometry(), DialogUnitsToPixels(dialog->font(), e.x, e.y, e.cx, e.cy));
     EXPECT_EQ(w->isVisible(), e.shown);
     if (auto* label = qobject_cast<QLabel*>(w)) {
       EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, e.alignment);
     }
   }
-  EXPECT_EQ(dialog->size(), Mapped(dialog->font(), 0, 0, 270, 273).size());
+  EXPECT_EQ(dialog->size(), DialogUnitsToPixels(dialog->font(), 0, 0, 270, 273).size());
   EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());  // not resizable, as the template's frame
   EXPECT_EQ(dialog->font().pointSize(), 9);
 }

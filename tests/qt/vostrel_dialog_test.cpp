@@ -41,14 +41,6 @@ bool IsKind(QWidget* w, Kind kind) {
   return false;
 }
 
-QRect Mapped(const QFont& font, int x, int y, int cx, int cy) {
-  const QFontMetrics metrics(font);
-  const double baseX = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
-  const double baseY = metrics.height();
-  auto round = [](double v) { return static_cast<int>(v + 0.5); };
-  return QRect(round(x * baseX / 4), round(y * baseY / 8), round(cx * baseX / 4), round(cy * baseY / 8));
-}
-
 class VostrelDialogTest : public testing::Test {
  protected:
   void Start(const std::string& options) {
@@ -92,11 +84,11 @@ TEST_F(VostrelDialogTest, TemplateHasOneVisibleButtonAndTheHiddenRest) {
     SCOPED_TRACE(std::string("control ") + std::to_string(e.id) + " " + e.text);
     EXPECT_TRUE(IsKind(controls[i], e.kind));
     EXPECT_EQ(ControlTextOf(controls[i]), QString::fromUtf8(e.text));
-    EXPECT_EQ(controls[i]->geometry(), Mapped(dialog->font(), e.x, e.y, e.cx, e.cy));
+    EXPECT_EQ(controls[i]->geometry(), DialogUnitsToPixels(dialog->font(), e.x, e.y, e.cx, e.cy));
     EXPECT_EQ(controls[i]->isVisible(), e.shown);
     EXPECT_EQ(controls[i]->isHidden(), !e.shown);
   }
-  EXPECT_EQ(dialog->size(), Mapped(dialog->font(), 0, 0, 116, 71).size());
+  EXPECT_EQ(dialog->size(), DialogUnitsToPixels(dialog->font(), 0, 0, 116, 71).size());
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Ferrowind"));  // not the template's "Vostrel"
   EXPECT_FALSE(dialog->windowIcon().isNull());
 }

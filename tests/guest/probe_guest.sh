@@ -1,3 +1,0 @@
-#!/bin/sh
-# Guest script of the uhid probe: runs it and hands back its exit code.
-/bench/uhid_probe 200
