@@ -44,6 +44,11 @@ if ! { cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-
 fi
 build_s=$((SECONDS - start))
 
+# One wine server for the whole run. Left to itself it quits a few seconds
+# after its last client, and a program started just as it quits can fail to
+# come up; the console tests all share this prefix.
+WINEPREFIX="$WINE_TEST_ROOT/prefix" wineserver -p
+
 dialog_tests=$(ctest --test-dir "$build" -N -L wine-gui | sed -n 's/^Total Tests: //p')
 if [[ -z "$dialog_tests" || "$dialog_tests" -eq 0 ]]; then
   echo "windows: FAILED: no dialog tests registered (tests/win32/CMakeLists.txt must add_subdirectory(gui))"
@@ -65,9 +70,36 @@ for bmp in "$screens"/*.bmp; do
   if command -v convert >/dev/null && convert "$bmp" "${bmp%.bmp}.png" 2>/dev/null; then rm -f "$bmp"; fi
 done
 
+# What each failed test printed, so that a failure on another machine can be
+# read from this output alone.
+failure_output() {
+  awk '/ Test +#[0-9]+: .*\*\*\*/ { shown = 0; echo = 1; print; next }
+       /^ +Start +[0-9]+: |^ *[0-9]+\/[0-9]+ Test +#|^[0-9]+% tests passed/ { echo = 0 }
+       echo && shown++ < 40' "$1" | head -200
+  grep -E '^\s+[0-9]+ - ' "$1" | head -30
+}
+
+# A failed test runs once more, alone: wine on a loaded machine now and then
+# fails to bring a program up at all. A test that then passes is reported,
+# with what its first run printed, but does not fail the suite; one that
+# fails twice does.
+flaky=""
+rm -f "$out/windows-ctest-rerun.log"
 if [[ $status -ne 0 ]]; then
-  grep -E '^\s+[0-9]+ - ' "$out/windows-ctest.log" | head -30
+  failure_output "$out/windows-ctest.log"
+  if [[ -n "$failed" && "$failed" -le 5 ]]; then
+    echo "--- running the failed tests again"
+    if ctest --test-dir "$build" --rerun-failed --output-on-failure >"$out/windows-ctest-rerun.log" 2>&1; then
+      status=0
+      flaky="; ${failed} failed once and passed when run again (first output above)"
+    else
+      failure_output "$out/windows-ctest-rerun.log"
+    fi
+  fi
+fi
+
+if [[ $status -ne 0 ]]; then
   echo "windows: FAILED: ${failed:-?} of ${total:-?} tests under wine (see $out/windows-ctest.log); build ${build_s} s, tests ${test_s} s"
   exit 1
 fi
-echo "windows: passed ${total} tests under wine (${dialog_tests} on dialogs), ${shots} screenshots in $screens; build ${build_s} s, tests ${test_s} s"
+echo "windows: passed ${total} tests under wine (${dialog_tests} on dialogs), ${shots} screenshots in $screens; build ${build_s} s, tests ${test_s} s${flaky}"

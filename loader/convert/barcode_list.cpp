@@ -8,7 +8,7 @@
 #include "format/flash_database.h"
 #include "loader/convert/list_file.h"
 
-std::string FormatMessage(const char* format, long long a, long long b) {
+std::string FillInMessage(const char* format, long long a, long long b) {
   char buffer[256];
   std::snprintf(buffer, sizeof buffer, format, static_cast<int>(a), static_cast<int>(b));
   return buffer;
@@ -69,11 +69,11 @@ bool ReadDataLine(std::string_view line, bool check13, BarcodeList& list, std::s
   const std::size_t k = list.lineCount;  // the index this line takes
   const std::size_t p = line.find(TAB);
   if (p != NO_TAB && p > BARCODE_FIELD_SIZE) {
-    message = FormatMessage(MSG_BARCODE_TOO_LONG, static_cast<long long>(k + 1));
+    message = FillInMessage(MSG_BARCODE_TOO_LONG, static_cast<long long>(k + 1));
     return false;
   }
   if (check13 && (p == NO_TAB || p < BARCODE_FIELD_SIZE)) {
-    message = FormatMessage(MSG_BARCODE_TOO_SHORT, static_cast<long long>(k + 1));
+    message = FillInMessage(MSG_BARCODE_TOO_SHORT, static_cast<long long>(k + 1));
     return false;
   }
   if (p == 0) return true;  // no barcode: the line is skipped and takes no index

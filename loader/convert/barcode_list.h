@@ -56,4 +56,4 @@ inline constexpr char MSG_DUPLICATE[] = "第%d行和第%d行条码相同，请�
 inline constexpr char MSG_EMPTY_FILE[] = "文件为空，没有标题行和条码，请检查文件后，再生成";
 
 // printf-style formatting of the texts above.
-std::string FormatMessage(const char* format, long long a, long long b = 0);
+std::string FillInMessage(const char* format, long long a, long long b = 0);

@@ -32,20 +32,20 @@ bool ConvertBarcodeList(std::size_t* imageEnd) {
   if (!ReadBarcodeList(g_fileName, g_check13 != 0, list, message)) return Fail(message);
 
   const std::size_t records = list.RecordCount();
-  Log(FormatMessage("有%d条", static_cast<long long>(records)));
+  Log(FillInMessage("有%d条", static_cast<long long>(records)));
   if (records > MAX_RECORDS) return Fail(MSG_TOO_MANY_RECORDS);
 
   Log("正在检测是否有相同条码");
   DuplicatePair pair;
   if (FindDuplicateBarcode(list, pair))
-    return Fail(FormatMessage(MSG_DUPLICATE, static_cast<long long>(pair.firstLine),
+    return Fail(FillInMessage(MSG_DUPLICATE, static_cast<long long>(pair.firstLine),
                               static_cast<long long>(pair.secondLine)));
 
   Log("正在转换中...");
   SortRecords(list);
   const std::size_t end = FlashImageEnd(list, records);
   if (end > IMAGE_BUFFER_SIZE)
-    return Fail(FormatMessage(MSG_IMAGE_TOO_LARGE, static_cast<long long>(end)));
+    return Fail(FillInMessage(MSG_IMAGE_TOO_LARGE, static_cast<long long>(end)));
   BuildFlashImage(list, records);
   Log("转换完成!");
   if (imageEnd) *imageEnd = end;

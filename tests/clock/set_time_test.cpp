@@ -117,6 +117,7 @@ struct FailureCase {
   Events messages;
   std::size_t reportsSent;
   std::uint64_t elapsedMs;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SetTimeFailure : public SetTime, public ::testing::WithParamInterface<FailureCase> {};

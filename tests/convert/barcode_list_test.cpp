@@ -44,6 +44,7 @@ struct TextCase {
   std::string file;
   bool check13;
   std::vector<std::pair<std::string, std::string>> records;  // barcode field, text
+  friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BarcodeListText : public ::testing::TestWithParam<TextCase> {};
@@ -92,6 +93,7 @@ struct ErrorCase {
   std::string file;
   bool check13;
   std::string message;
+  friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BarcodeListError : public ::testing::TestWithParam<ErrorCase> {};

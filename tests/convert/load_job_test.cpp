@@ -109,7 +109,7 @@ TEST_F(ConvertJob, TextsThatDoNotFitTheImageAreRejectedWithoutWriting) {
   const Events events = RunOn(file);
   EXPECT_FALSE(ok_);
   EXPECT_EQ(events.back(), "status:1");
-  EXPECT_EQ(events[events.size() - 2], "log:" + FormatMessage(MSG_IMAGE_TOO_LARGE, 3271316));
+  EXPECT_EQ(events[events.size() - 2], "log:" + FillInMessage(MSG_IMAGE_TOO_LARGE, 3271316));
   EXPECT_TRUE(ImageAllFF());
 }
 

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                          ENABLED)},
         OutcomeCase{"TextsDoNotFit", "loading", LongTexts,
                     Then({"status:3", CHECKED_15000[0], CHECKED_15000[1], CHECKED_15000[2],
-                          Log(FormatMessage(MSG_IMAGE_TOO_LARGE, 3271316)), "status:1"},
+                          Log(FillInMessage(MSG_IMAGE_TOO_LARGE, 3271316)), "status:1"},
                          ENABLED)},
         OutcomeCase{"DownloadFailed", "absent", Fine,
                     Then(CONVERTED_200, Then({"log:开始加载!", "log:未检测到设备", "status:1"}, ENABLED))}),

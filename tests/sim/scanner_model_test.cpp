@@ -44,6 +44,7 @@ struct ReportCase {
   Identity identity;
   std::function<Report()> make;
   const char* problem;  // part of the protocol error; nullptr when the report is good
+  friend void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 };
 
 Report With(Report report, std::size_t index, std::uint8_t value) {
@@ -369,6 +370,7 @@ struct SwitchCase {
   const char* name;
   std::vector<const char*> texts;
   SwitchState expected;
+  friend void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SwitchTexts : public testing::TestWithParam<SwitchCase> {};

@@ -73,6 +73,7 @@ TEST(VirtualOptions, ZeroCountsAreFaultsFromTheFirstReport) {
 struct BadCase {
   const char* text;
   const char* problem;  // part of the error
+  friend void PrintTo(const BadCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 };
 
 class BadOptions : public testing::TestWithParam<BadCase> {};

@@ -243,6 +243,7 @@ struct MisuseCase {
   const char* name;
   std::function<hid::Transfer(VirtualScanner&)> transfer;
   const char* problem;
+  friend void PrintTo(const MisuseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 hid::Transfer OnCollection(VirtualScanner& scanner, std::uint16_t usagePage, std::uint16_t usage,
