@@ -67,8 +67,9 @@ bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 // hidraw always polls writable and ignores O_NONBLOCK on write: the kernel
 // sends the report itself and may block in write() for the USB stack's own
-// limit (5 s) on a stalled endpoint. The poll() bound covers descriptors that
-// do push back.
+// limit (5 s) on a stalled endpoint, then fails it with ETIMEDOUT, which is
+// the device not taking the report in time: a time-out like ours. The poll()
+// bound covers descriptors that do push back.
 TransferResult WriteReportBounded(int fd, const std::uint8_t* data, std::size_t length,
                                   std::uint32_t timeoutMs) {
   if (length == 0) return Failed(EINVAL);
@@ -80,6 +81,7 @@ TransferResult WriteReportBounded(int fd, const std::uint8_t* data, std::size_t 
       return Failed(EIO);  // a report goes out whole or not at all
     }
     if (errno == EINTR) continue;
+    if (errno == ETIMEDOUT) return TimedOut();
     if (!WouldBlock(errno)) return Failed(errno);
     int error = 0;
     switch (WaitFor(fd, POLLOUT, deadline, error)) {

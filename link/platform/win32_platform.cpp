@@ -83,8 +83,10 @@ Transfer OverlappedTransfer(HANDLE device, HANDLE event, Direction direction, st
   switch (WaitForSingleObject(event, timeoutMs)) {
     case WAIT_OBJECT_0:
       // The event is signalled: the result is there, so this does not block.
-      GetOverlappedResult(device, &overlapped, &transferred, TRUE);
-      return Transfer::Completed;
+      // A transfer can end in an error after going pending (the scanner was
+      // unplugged mid-read): that is a failure, with its error code kept.
+      return GetOverlappedResult(device, &overlapped, &transferred, TRUE) ? Transfer::Completed
+                                                                           : Transfer::Failed;
     case WAIT_TIMEOUT:
       CancelAndAwait(device, overlapped);
       SetLastError(ERROR_TIMEOUT);

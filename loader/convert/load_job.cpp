@@ -8,6 +8,7 @@
 #include "loader/flash/download.h"
 
 std::string g_fileName;
+std::mutex g_fileNameLock;
 std::uint8_t g_check13 = 1;
 
 namespace {
@@ -25,11 +26,17 @@ bool Fail(const std::string& text) {
 bool ConvertBarcodeList(std::size_t* imageEnd) {
   std::memset(g_imageBuffer, 0xFF, sizeof g_imageBuffer);
   MainWindow().SetStatus(STATUS_BUSY);
-  g_fileName = MainWindow().ControlText(IDC_FILE_EDIT);
+  // The edit is read before the lock is taken: reading it waits on the
+  // dialog's thread, which takes the lock when a file is picked.
+  const std::string path = MainWindow().ControlText(IDC_FILE_EDIT);
+  {
+    const std::lock_guard<std::mutex> hold(g_fileNameLock);
+    g_fileName = path;
+  }
 
   BarcodeList list;
   std::string message;
-  if (!ReadBarcodeList(g_fileName, g_check13 != 0, list, message)) return Fail(message);
+  if (!ReadBarcodeList(path, g_check13 != 0, list, message)) return Fail(message);
 
   const std::size_t records = list.RecordCount();
   Log(FillInMessage("有%d条", static_cast<long long>(records)));

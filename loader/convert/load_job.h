@@ -3,9 +3,13 @@
 // scanner, reported step by step through the main window.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
+// Written by the dialog's file picker and by the load job as it starts, on
+// different threads; both writes hold the lock.
 extern std::string g_fileName;
+extern std::mutex g_fileNameLock;
 extern std::uint8_t g_check13;  // 1: barcodes must be exactly 13 bytes
 
 // Our own text for a list whose texts do not fit the 2 MB image.

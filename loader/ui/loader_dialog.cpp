@@ -26,7 +26,10 @@ int StatusBitmap(int status) {
 void LoaderDialog::OnInitDialog() { g_check13 = 1; }
 
 void LoaderDialog::OnBrowse(const std::string& pickedPath) {
-  g_fileName = pickedPath;
+  {
+    const std::lock_guard<std::mutex> hold(g_fileNameLock);
+    g_fileName = pickedPath;
+  }
   window_.SetControlText(IDC_FILE_EDIT, pickedPath);
 }
 

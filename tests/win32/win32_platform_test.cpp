@@ -314,6 +314,37 @@ std::string SilentModeName(const ::testing::TestParamInfo<hid::OpenMode>& mode) 
 INSTANTIATE_TEST_SUITE_P(Modes, SilentDeviceTest, ::testing::Values(hid::OpenMode::Sync, hid::OpenMode::Overlapped),
                          SilentModeName);
 
+// ---- a transfer that goes pending and then ends in an error ----
+
+// A named pipe stands for a scanner unplugged in the middle of a read: the
+// read is pending when the far end goes away, and it ends with an error.
+TEST_P(SilentDeviceTest, PendingReadThatEndsInAnErrorFails) {
+  const std::wstring name = L"\\\\.\\pipe\\quenlar-unplugged-" + std::to_wstring(GetCurrentProcessId()) +
+                            (GetParam() == hid::OpenMode::Sync ? L"-sync" : L"-overlapped");
+  HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, 1,
+                                   64, 64, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  std::string path(name.begin(), name.end());
+  const hid::Handle pipe = platform->Open(path, GetParam());
+  ASSERT_NE(pipe, hid::INVALID_HANDLE) << platform->LastErrorText();
+
+  HANDLE unplug = CreateThread(
+      nullptr, 0,
+      [](void* end) -> DWORD {
+        ::Sleep(300);  // long enough for the read to be waiting
+        CloseHandle(static_cast<HANDLE>(end));
+        return 0;
+      },
+      server, 0, nullptr);
+  ASSERT_NE(unplug, nullptr);
+  std::uint8_t report[64];
+  EXPECT_EQ(platform->Read(pipe, event, report, sizeof report, 4000), hid::Transfer::Failed);
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  WaitForSingleObject(unplug, INFINITE);
+  CloseHandle(unplug);
+  platform->Close(pipe);
+}
+
 TEST_F(Win32PlatformTest, TransfersOnAClosedHandleFailAtOnce) {
   const hid::Event event = platform->CreateJobEvent();
   std::uint8_t report[64] = {};
