@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: the native build's unit and end-to-end tests, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows and
-# Linux-guest suites where their tools are installed.
+# under AddressSanitizer and UndefinedBehaviorSanitizer and under
+# ThreadSanitizer, and the Windows and Linux-guest suites where their tools
+# are installed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${TEST_OUT:-$top/build/test-results}
@@ -26,6 +27,14 @@ cmake -S "$top" -B "$top/build-asan" -DQUENLAR_SANITIZE=address,undefined -DQUEN
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$top/build-asan" -j"$jobs"
 ctest --test-dir "$top/build-asan" -j"$jobs" --output-on-failure || status=1
+
+# Without the Qt dialogs: Qt's own locks are not instrumented, so every
+# hand-over to its GUI thread would be reported as a race.
+step "thread sanitizer build and tests (without the Qt dialogs)"
+cmake -S "$top" -B "$top/build-tsan" -DQUENLAR_SANITIZE=thread -DQUENLAR_BENCH=OFF -DQUENLAR_QT=OFF \
+  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$top/build-tsan" -j"$jobs"
+ctest --test-dir "$top/build-tsan" -j"$jobs" --output-on-failure || status=1
 
 for suite in "$top"/scripts/test-*.sh; do
   [[ -e "$suite" ]] || continue

@@ -81,6 +81,35 @@ TEST(LoaderDialog, LoadDisablesItsControlsRunsTheJobAndEnablesThemAgain) {
   SetMainWindow(nullptr);
 }
 
+// Open stays usable during a load: a list picked then is for the next load,
+// and the running job keeps reading the list it started with.
+TEST(LoaderDialog, PickingAFileDuringALoadLeavesTheRunningJobAlone) {
+  VirtualScanner scanner;
+  hid::SetPlatform(&scanner);
+  ResetLink(LOADER_PROFILE);
+  LockedWindow window;
+  SetMainWindow(&window);
+  TempFolder folder;
+  window.path = folder.Write("first.txt", "Code\tName\n6901234567892\tWater\n");
+  const std::string next = folder.Write("next.txt", "Code\tName\n6901234567809\tMilk\n");
+
+  LoaderDialog dialog(window);
+  dialog.OnInitDialog();
+  dialog.OnLoadFile();
+  do dialog.OnBrowse(next);  // as fast as the user-interface thread can
+  while (dialog.JobRunning());
+  dialog.WaitForJobs();
+
+  EXPECT_EQ(window.Of("status").back(), "2");
+  EXPECT_EQ(scanner.Scan("6901234567892"), std::optional<std::string>("Name:Water\n"));
+  EXPECT_EQ(scanner.Scan("6901234567809"), std::nullopt);
+  // Whichever wrote last, the path is whole.
+  EXPECT_TRUE(g_fileName == next || g_fileName == window.path) << g_fileName;
+  ShutDownLink();
+  hid::SetPlatform(nullptr);
+  SetMainWindow(nullptr);
+}
+
 TEST(LoaderDialog, CheckBoxSetsTheRuleAndBrowseSetsThePath) {
   RecordingWindow window;
   LoaderDialog dialog(window);
