@@ -50,13 +50,25 @@ class LockedWindow : public RecordingWindow {
   std::mutex mutex;
 };
 
-TEST(LoaderDialog, LoadDisablesItsControlsRunsTheJobAndEnablesThemAgain) {
+// A dialog on the virtual scanner, its jobs on real worker threads.
+class DialogOnScanner : public testing::Test {
+ protected:
+  void SetUp() override {
+    hid::SetPlatform(&scanner);
+    ResetLink(LOADER_PROFILE);
+    SetMainWindow(&window);
+  }
+  void TearDown() override {
+    ShutDownLink();
+    hid::SetPlatform(nullptr);
+    SetMainWindow(nullptr);
+  }
   VirtualScanner scanner;
-  hid::SetPlatform(&scanner);
-  ResetLink(LOADER_PROFILE);
   LockedWindow window;
-  SetMainWindow(&window);
   TempFolder folder;
+};
+
+TEST_F(DialogOnScanner, LoadDisablesItsControlsRunsTheJobAndEnablesThemAgain) {
   window.path = folder.Write("list.txt", "Code\tName\n6901234567892\tWater\n");
 
   LoaderDialog dialog(window);
@@ -76,20 +88,11 @@ TEST(LoaderDialog, LoadDisablesItsControlsRunsTheJobAndEnablesThemAgain) {
   EXPECT_EQ(events[events.size() - 1], "enable:1020");
   EXPECT_EQ(std::count(events.begin(), events.end(), "log:有1条"), 1);
   EXPECT_EQ(scanner.Scan("6901234567892"), std::optional<std::string>("Name:Water\n"));
-  ShutDownLink();
-  hid::SetPlatform(nullptr);
-  SetMainWindow(nullptr);
 }
 
 // Open stays usable during a load: a list picked then is for the next load,
 // and the running job keeps reading the list it started with.
-TEST(LoaderDialog, PickingAFileDuringALoadLeavesTheRunningJobAlone) {
-  VirtualScanner scanner;
-  hid::SetPlatform(&scanner);
-  ResetLink(LOADER_PROFILE);
-  LockedWindow window;
-  SetMainWindow(&window);
-  TempFolder folder;
+TEST_F(DialogOnScanner, PickingAFileDuringALoadLeavesTheRunningJobAlone) {
   window.path = folder.Write("first.txt", "Code\tName\n6901234567892\tWater\n");
   const std::string next = folder.Write("next.txt", "Code\tName\n6901234567809\tMilk\n");
 
@@ -105,9 +108,6 @@ TEST(LoaderDialog, PickingAFileDuringALoadLeavesTheRunningJobAlone) {
   EXPECT_EQ(scanner.Scan("6901234567809"), std::nullopt);
   // Whichever wrote last, the path is whole.
   EXPECT_TRUE(g_fileName == next || g_fileName == window.path) << g_fileName;
-  ShutDownLink();
-  hid::SetPlatform(nullptr);
-  SetMainWindow(nullptr);
 }
 
 TEST(LoaderDialog, CheckBoxSetsTheRuleAndBrowseSetsThePath) {
