@@ -17,24 +17,25 @@ step() { echo; echo "=== $*"; }
 qt=()
 if compgen -G "/usr/lib/*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" >/dev/null; then qt=(-DQUENLAR_QT=ON); fi
 
+# Configures, builds and tests one build tree: build_and_test DIR [CMAKE ARGS...]
+build_and_test() {
+  local dir="$top/$1"
+  shift
+  cmake -S "$top" -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  ctest --test-dir "$dir" -j"$jobs" --output-on-failure || status=1
+}
+
 step "native build and tests"
-cmake -S "$top" -B "$top/build" "${qt[@]}" >/dev/null
-cmake --build "$top/build" -j"$jobs"
-ctest --test-dir "$top/build" -j"$jobs" --output-on-failure || status=1
+build_and_test build "${qt[@]}"
 
 step "sanitizer build and tests (address, undefined)"
-cmake -S "$top" -B "$top/build-asan" -DQUENLAR_SANITIZE=address,undefined -DQUENLAR_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$top/build-asan" -j"$jobs"
-ctest --test-dir "$top/build-asan" -j"$jobs" --output-on-failure || status=1
+build_and_test build-asan -DQUENLAR_SANITIZE=address,undefined -DQUENLAR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 
 # Without the Qt dialogs: Qt's own locks are not instrumented, so every
 # hand-over to its GUI thread would be reported as a race.
 step "thread sanitizer build and tests (without the Qt dialogs)"
-cmake -S "$top" -B "$top/build-tsan" -DQUENLAR_SANITIZE=thread -DQUENLAR_BENCH=OFF -DQUENLAR_QT=OFF \
-  -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$top/build-tsan" -j"$jobs"
-ctest --test-dir "$top/build-tsan" -j"$jobs" --output-on-failure || status=1
+build_and_test build-tsan -DQUENLAR_SANITIZE=thread -DQUENLAR_BENCH=OFF -DQUENLAR_QT=OFF -DCMAKE_BUILD_TYPE=Debug
 
 for suite in "$top"/scripts/test-*.sh; do
   [[ -e "$suite" ]] || continue
