@@ -7,6 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// Who the scanner is on the bus: one vendor, one product per identity.
+inline constexpr std::uint16_t SCANNER_VID = 0x0581;
+inline constexpr std::uint16_t PID_NORMAL_MODE = 0x020C;
+inline constexpr std::uint16_t PID_LOADING_MODE = 0x0110;
+inline constexpr std::uint16_t PID_DIRECT_MODE = 0x0115;
+
+// Byte 0 of every vendor report, both ways, and the reports' length.
+inline constexpr std::uint8_t OUT_REPORT_ID = 0xBA;
+inline constexpr std::size_t REPORT_LENGTH = 64;
+
 inline constexpr std::uint8_t CMD_ERASE_SECTOR = 0x47;    // 'G'
 inline constexpr std::uint8_t CMD_WRITE_BLOCK = 0x48;     // 'H'
 inline constexpr std::uint8_t CMD_READ_BLOCK = 0x49;      // 'I'

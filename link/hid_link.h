@@ -5,12 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "format/scanner_protocol.h"
 #include "link/platform.h"
-
-inline constexpr std::uint16_t SCANNER_VID = 0x0581;
-inline constexpr std::uint16_t PID_NORMAL_MODE = 0x020C;
-inline constexpr std::uint16_t PID_LOADING_MODE = 0x0110;
-inline constexpr std::uint16_t PID_DIRECT_MODE = 0x0115;
 
 // FindScanner's result codes.
 inline constexpr std::uint8_t FIND_TARGET = 0;
@@ -18,8 +14,7 @@ inline constexpr std::uint8_t FIND_NONE = 1;
 inline constexpr std::uint8_t FIND_NORMAL = 2;
 inline constexpr std::uint8_t FIND_DIRECT = 3;
 
-inline constexpr std::uint8_t OUT_REPORT_ID = 0xBA;
-inline constexpr std::size_t REPORT_BUFFER_SIZE = 64;
+inline constexpr std::size_t REPORT_BUFFER_SIZE = REPORT_LENGTH;
 
 inline constexpr std::uint32_t WRITE_TIMEOUT_MS = 4000;
 inline constexpr std::uint32_t SYNC_TIMEOUT_MS = 4000;

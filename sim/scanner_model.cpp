@@ -31,7 +31,7 @@ std::string CommandName(std::uint8_t command) {
 
 Report Answer(std::uint8_t command, std::uint8_t status) {
   Report answer{};
-  answer[0] = REPORT_ID;
+  answer[0] = OUT_REPORT_ID;
   answer[1] = command;
   answer[2] = status;
   return answer;
@@ -103,11 +103,11 @@ bool TextIs(const std::uint8_t* report, std::string_view text) {
 std::uint16_t ProductIdOf(Identity identity) {
   switch (identity) {
     case Identity::Normal:
-      return 0x020C;
+      return PID_NORMAL_MODE;
     case Identity::Loading:
-      return 0x0110;
+      return PID_LOADING_MODE;
     case Identity::Direct:
-      return 0x0115;
+      return PID_DIRECT_MODE;
     case Identity::Absent:
       break;
   }
@@ -178,8 +178,8 @@ std::optional<Report> ScannerModel::HandleOutputReport(const std::uint8_t* repor
   std::string problem;
   if (length != REPORT_LENGTH) {
     problem = "length " + std::to_string(length) + ", not " + std::to_string(REPORT_LENGTH);
-  } else if (report[0] != REPORT_ID) {
-    problem = "report ID " + Hex2(report[0]) + ", not " + Hex2(REPORT_ID);
+  } else if (report[0] != OUT_REPORT_ID) {
+    problem = "report ID " + Hex2(report[0]) + ", not " + Hex2(OUT_REPORT_ID);
   } else if (!Accepts(command)) {
     problem = std::string("command not accepted in ") + IdentityName(identity_) + " mode";
   } else {

@@ -18,7 +18,6 @@
 // Under which product identifier the scanner is on the bus, if at all.
 enum class Identity { Normal, Loading, Direct, Absent };
 
-inline constexpr std::uint16_t SIM_SCANNER_VID = 0x0581;
 std::uint16_t ProductIdOf(Identity identity);  // 0 when absent
 const char* IdentityName(Identity identity);   // "normal", "loading", "direct", "absent"
 
@@ -30,8 +29,6 @@ enum class SwitchState {
   OffBus,        // gone from the bus, to come back in loading mode
 };
 
-inline constexpr std::size_t REPORT_LENGTH = 64;
-inline constexpr std::uint8_t REPORT_ID = 0xBA;
 using Report = std::array<std::uint8_t, REPORT_LENGTH>;
 
 // Byte 2 of an answer.

@@ -213,7 +213,7 @@ bool VirtualScanner::GetAttributes(hid::Handle handle, hid::Attributes& attribut
   if (found->second.collection == Collection::Mouse) {
     attributes = {SIM_MOUSE_VID, SIM_MOUSE_PID, 0x7200};
   } else {
-    attributes = {SIM_SCANNER_VID, ProductIdOf(model_.CurrentIdentity()), 0x0100};
+    attributes = {SCANNER_VID, ProductIdOf(model_.CurrentIdentity()), 0x0100};
   }
   return true;
 }

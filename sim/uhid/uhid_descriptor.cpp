@@ -37,7 +37,7 @@ constexpr std::uint8_t SCANNER_DESCRIPTOR[] = {
     0x06, VENDOR_USAGE_PAGE & 0xFF, VENDOR_USAGE_PAGE >> 8,  // Usage Page (vendor)
     0x09, VENDOR_USAGE,                                      // Usage
     0xA1, 0x01,                                              // Collection (Application)
-    0x85, REPORT_ID,                                         //   Report ID
+    0x85, OUT_REPORT_ID,                                     //   Report ID
     0x15, 0x00, 0x26, 0xFF, 0x00,                            //   Logical Minimum 0 / Maximum 255
     0x75, 0x08, 0x95, DATA_BYTES,                            //   Report Size 8, Count 63
     0x09, 0x01, 0x81, 0x02,                                  //   Input (Data, Variable)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-// The keyboard's own report ID; the vendor reports use REPORT_ID (0xBA).
+// The keyboard's own report ID; the vendor reports use OUT_REPORT_ID (0xBA).
 inline constexpr std::uint8_t KEYBOARD_REPORT_ID = 0x01;
 
 // Usage page and usage of the vendor collection.

@@ -140,7 +140,7 @@ class FrontEndProgram {
   }
 
   bool Arrive(std::uint16_t product, std::string& error) {
-    if (!device_.Create(DEVICE_NAME, SIM_SCANNER_VID, product, ScannerReportDescriptor(), error)) return false;
+    if (!device_.Create(DEVICE_NAME, SCANNER_VID, product, ScannerReportDescriptor(), error)) return false;
     std::printf("[uhid] on the bus as 0x%04X\n", product);
     return true;
   }

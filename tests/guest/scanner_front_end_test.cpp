@@ -25,12 +25,12 @@ TEST(ScannerDescriptor, KeyboardFirstThenTheVendorCollectionOf64ByteReports) {
   EXPECT_EQ(keyboard.usagePage, 0x0001);
   EXPECT_EQ(keyboard.usage, 0x0006);
   EXPECT_TRUE(keyboard.inputReportIds[KEYBOARD_REPORT_ID]);
-  EXPECT_FALSE(keyboard.inputReportIds[REPORT_ID]);
+  EXPECT_FALSE(keyboard.inputReportIds[OUT_REPORT_ID]);
   const hid::CollectionCaps& vendor = d.collections[1];
   EXPECT_EQ(vendor.usagePage, 0xFF00);
   EXPECT_EQ(vendor.usage, 0x0001);
   EXPECT_TRUE(vendor.usesReportIds);
-  EXPECT_TRUE(vendor.inputReportIds[REPORT_ID]);
+  EXPECT_TRUE(vendor.inputReportIds[OUT_REPORT_ID]);
   EXPECT_EQ(vendor.inputReportIds.count(), 1u);
   EXPECT_EQ(vendor.inputReportByteLength, REPORT_LENGTH);
   EXPECT_EQ(vendor.outputReportByteLength, REPORT_LENGTH);
@@ -71,7 +71,7 @@ TEST_F(FrontEnd, AnswerIsAFullInputReportThatComesAfterTheLatency) {
   ASSERT_EQ(steps.size(), 1u);
   EXPECT_EQ(steps[0].kind, Kind::Input);
   EXPECT_EQ(steps[0].report.size(), REPORT_LENGTH);
-  EXPECT_EQ(steps[0].report[0], REPORT_ID);
+  EXPECT_EQ(steps[0].report[0], OUT_REPORT_ID);
   EXPECT_EQ(steps[0].report[1], CMD_TEXT);
   EXPECT_EQ(steps[0].report[2], ANSWER_OK);
   EXPECT_TRUE(F().Model().ProtocolErrors().empty());

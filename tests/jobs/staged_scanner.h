@@ -35,7 +35,7 @@ class StagedScanner : public VirtualScanner {
 
   bool GetAttributes(hid::Handle handle, hid::Attributes& attributes) override {
     if (!VirtualScanner::GetAttributes(handle, attributes)) return false;
-    if (attributes.vendorId == SIM_SCANNER_VID) {
+    if (attributes.vendorId == SCANNER_VID) {
       if (productId) attributes.productId = *productId;
       if (vendorId) attributes.vendorId = *vendorId;
     }
