@@ -27,6 +27,10 @@ class CliWindow : public JobWindow {
   int MessagesShown() const { return messages_; }
   // Any other line (trace, summaries), kept apart from a progress line.
   void PrintLine(std::string_view text);
+  // PrintLine as a sink for the device session's lines.
+  auto Lines() {
+    return [this](std::string_view text) { PrintLine(text); };
+  }
 
  private:
   void EndProgressLine();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/cli_window.h"
-#include "cli/device_session.h"
+#include "app/device_session.h"
 #include "cli/gbk_text.h"
 #include "cli/utf8_args.h"
 #include "format/flash_database.h"
@@ -198,7 +198,7 @@ int RunDeviceJob(std::vector<std::string>& args, unsigned (*job)(void*), bool ta
 
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
-  if (!session.Open(choice, window, error)) {
+  if (!session.Open(choice, window.Lines(), error)) {
     std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
     return EXIT_FAILED;
   }
@@ -226,7 +226,7 @@ int Devices(std::vector<std::string> args) {
   if (HasStrayOption(args, stray) || !args.empty()) return Usage("devices takes only DEVICE options");
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
-  if (!session.Open(choice, window, error)) {
+  if (!session.Open(choice, window.Lines(), error)) {
     std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
     return EXIT_FAILED;
   }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/cli_window.h"
-#include "cli/device_session.h"
+#include "app/device_session.h"
 #include "cli/utf8_args.h"
 #include "clock/set_time.h"
 #include "link/hid_link.h"
@@ -31,7 +31,7 @@ int Run(std::vector<std::string> args) {
   }
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
-  if (!session.Open(choice, window, error)) {
+  if (!session.Open(choice, window.Lines(), error)) {
     std::fprintf(stderr, "tessaloom-cli: %s\n", error.c_str());
     return 1;
   }

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_window.h"
-#include "cli/device_session.h"
+#include "app/device_session.h"
 #include "link/hid_link.h"
 
 namespace {
@@ -49,9 +48,8 @@ int RunDialogProgram(int& argc, char** argv, const DialogProgram& program,
   }
 
   // The virtual scanner's trace and summary lines go to standard error.
-  CliWindow console(stderr, false);
   DeviceSession session;
-  if (!session.Open(choice, console, error)) {
+  if (!session.Open(choice, LinesTo(stderr), error)) {
     std::fprintf(stderr, "%s: %s\n", program.command, error.c_str());
     return EXIT_NO_PLATFORM;
   }

@@ -38,8 +38,7 @@ bool ProgramSession::Open(const wchar_t* commandLine, std::string& error) {
       return false;
     }
   }
-  window_ = std::make_unique<CliWindow>(lines_ ? lines_ : stdout, false);
-  return session_.Open(choice, *window_, error);
+  return session_.Open(choice, LinesTo(lines_ ? lines_ : stdout), error);
 }
 
 void ProgramSession::Close(bool withClockLine) {

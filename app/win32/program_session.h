@@ -10,11 +10,9 @@
 // QUENLAR_VIRTUAL_LOG names, else to standard output; a program without a
 // console has no other place for them, and tests read them there.
 #include <cstdio>
-#include <memory>
 #include <string>
 
-#include "cli/cli_window.h"
-#include "cli/device_session.h"
+#include "app/device_session.h"
 
 inline constexpr wchar_t VIRTUAL_LOG_VARIABLE[] = L"QUENLAR_VIRTUAL_LOG";
 
@@ -34,6 +32,5 @@ class ProgramSession {
 
  private:
   std::FILE* lines_ = nullptr;
-  std::unique_ptr<CliWindow> window_;
   DeviceSession session_;
 };

@@ -1,4 +1,4 @@
-#include "cli/device_session.h"
+#include "app/device_session.h"
 
 #include "sim/virtual_scanner.h"
 
@@ -76,8 +76,8 @@ bool TakeDeviceOptions(std::vector<std::string>& args, DeviceChoice& choice, std
   return true;
 }
 
-bool DeviceSession::Open(const DeviceChoice& choice, CliWindow& window, std::string& error) {
-  window_ = &window;
+bool DeviceSession::Open(const DeviceChoice& choice, LineSink lines, std::string& error) {
+  lines_ = std::move(lines);
   if (choice.useVirtual) {
     const VirtualOptions& options = choice.virtualOptions;
     auto scanner = std::make_unique<VirtualScanner>(options);
@@ -86,7 +86,7 @@ bool DeviceSession::Open(const DeviceChoice& choice, CliWindow& window, std::str
       return false;
     }
     virtual_ = scanner.get();
-    if (options.trace) virtual_->SetTraceSink([&window](const std::string& line) { window.PrintLine(line); });
+    if (options.trace) virtual_->SetTraceSink([this](const std::string& line) { lines_(line); });
     platform_ = std::move(scanner);
   } else {
     platform_ = hid::MakeNativePlatform();
@@ -109,12 +109,19 @@ void DeviceSession::Close(bool withClockLine) {
   closed_ = true;
   if (virtual_) {
     virtual_->SaveFlash();
-    if (withClockLine) window_->PrintLine(virtual_->ClockLine());
-    window_->PrintLine(virtual_->SummaryLine());
+    if (withClockLine) lines_(virtual_->ClockLine());
+    lines_(virtual_->SummaryLine());
   }
 }
 
 DeviceSession::~DeviceSession() {
   Close(false);
   hid::SetPlatform(nullptr);
+}
+
+DeviceSession::LineSink LinesTo(std::FILE* out) {
+  return [out](std::string_view text) {
+    std::fprintf(out, "%.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(out);
+  };
 }

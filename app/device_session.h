@@ -3,11 +3,13 @@
 //   --virtual[=OPTIONS]  the virtual scanner (OPTIONS as the scanner takes them)
 //   --device PATH        only the HID interface at PATH (native platform)
 // Without either the build's native HID stack is used.
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "cli/cli_window.h"
 #include "link/platform.h"
 #include "sim/virtual_options.h"
 
@@ -25,6 +27,9 @@ bool TakeDeviceOptions(std::vector<std::string>& args, DeviceChoice& choice, std
 
 class DeviceSession {
  public:
+  // Where the virtual scanner's own lines go: its trace, clock and summary.
+  using LineSink = std::function<void(std::string_view)>;
+
   DeviceSession() = default;
   ~DeviceSession();
   DeviceSession(const DeviceSession&) = delete;
@@ -32,7 +37,7 @@ class DeviceSession {
 
   // Makes the platform and installs it as the link's. Returns false with a
   // reason (bad options, no native HID support in this build).
-  bool Open(const DeviceChoice& choice, CliWindow& window, std::string& error);
+  bool Open(const DeviceChoice& choice, LineSink lines, std::string& error);
   // At the end of a run: the virtual scanner's summary lines, its flash saved.
   void Close(bool withClockLine);
 
@@ -42,6 +47,9 @@ class DeviceSession {
   std::unique_ptr<hid::Platform> platform_;
   std::unique_ptr<hid::Platform> filter_;
   VirtualScanner* virtual_ = nullptr;
-  CliWindow* window_ = nullptr;
+  LineSink lines_;
   bool closed_ = false;
 };
+
+// A sink that writes each line to `out` and flushes it.
+DeviceSession::LineSink LinesTo(std::FILE* out);
