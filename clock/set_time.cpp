@@ -53,15 +53,16 @@ void SetScannerTime() {
   }
   if (found == FIND_DIRECT) FillTextTimeReport(); else FillBinaryTimeReport();
 
-  const FailedTransfers before = g_failedTransfers;
-  if (WriteReport(device.handle(), device.event())) return;
-  if (ReadReport(device.handle(), device.event())) {
+  const hid::Transfer report = WriteReport(device.handle(), device.event());
+  if (report == hid::Transfer::TimedOut) return;
+  const hid::Transfer answer = ReadReport(device.handle(), device.event());
+  if (answer == hid::Transfer::TimedOut) {
     window.ShowMessage("Check failed!");
     return;
   }
   // A transfer that failed at once means the scanner left after it was
   // found: the time never got there, and silence would pass for success.
-  if (g_failedTransfers.writes != before.writes || g_failedTransfers.reads != before.reads) {
+  if (report == hid::Transfer::Failed || answer == hid::Transfer::Failed) {
     window.ShowMessage("No equipment found");
     window.ShowMessage("Check failed!");
     device.CloseThroughLink();

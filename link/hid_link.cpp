@@ -65,7 +65,6 @@ hid::Caps g_hidCaps;
 hid::InterfaceSet g_deviceInfoSet = hid::NO_INTERFACE_SET;
 hid::Handle g_hQueryDevice = hid::INVALID_HANDLE;
 OverlappedRecord g_overlapped;
-FailedTransfers g_failedTransfers;
 
 void ResetLink(const LinkProfile& profile) {
   g_linkProfile = &profile;
@@ -76,7 +75,6 @@ void ResetLink(const LinkProfile& profile) {
   g_deviceInfoSet = hid::NO_INTERFACE_SET;
   g_hQueryDevice = hid::INVALID_HANDLE;
   g_overlapped = {};
-  g_failedTransfers = {};
 }
 
 std::uint8_t FindScanner() {
@@ -131,58 +129,56 @@ void CloseDeviceHandles(hid::Handle handle) {
   if (handle != hid::INVALID_HANDLE) hid::ThePlatform().Close(handle);
 }
 
-bool WriteReport(hid::Handle device, hid::Event event) {
+hid::Transfer WriteReport(hid::Handle device, hid::Event event) {
   g_outReport[0] = OUT_REPORT_ID;
   const hid::Transfer result =
       hid::ThePlatform().Write(device, event, g_outReport, OutputLength(), WRITE_TIMEOUT_MS);
-  if (result == hid::Transfer::Failed) ++g_failedTransfers.writes;
-  if (result != hid::Transfer::TimedOut) return false;
+  if (result != hid::Transfer::TimedOut) return result;
   CloseDeviceHandles();
   MainWindow().ShowMessage(MSG_TIMED_OUT);
-  return true;
+  return result;
 }
 
-bool ReadReport(hid::Handle device, hid::Event event) {
+hid::Transfer ReadReport(hid::Handle device, hid::Event event) {
   std::memset(g_inReport, 0, sizeof g_inReport);
   const hid::Transfer result = hid::ThePlatform().Read(device, event, g_inReport, InputLength(),
                                                        g_linkProfile->readTimeoutMs);
-  if (result == hid::Transfer::Failed) ++g_failedTransfers.reads;
-  if (result != hid::Transfer::TimedOut) return false;
+  if (result != hid::Transfer::TimedOut) return result;
   if (g_linkProfile->readTimeoutShowsMessage) {
     CloseDeviceHandles();
     MainWindow().ShowMessage(MSG_TIMED_OUT);
   }
-  return true;
+  return result;
 }
 
 namespace {
 
 // The synchronous pair's time-out: the system's text for the error, in a box
 // without an owner window.
-bool SyncTimedOut() {
+hid::Transfer SyncTimedOut() {
   CloseDeviceHandles();
   MainWindow().ShowUnownedMessage(hid::ThePlatform().LastErrorText());
-  return true;
+  return hid::Transfer::TimedOut;
 }
 
 }  // namespace
 
-bool WriteReportSync(hid::Handle device) {
+hid::Transfer WriteReportSync(hid::Handle device) {
   g_outReport[0] = OUT_REPORT_ID;
-  if (hid::ThePlatform().Write(device, hid::NO_EVENT, g_outReport, OutputLength(),
-                               SYNC_TIMEOUT_MS) == hid::Transfer::TimedOut)
-    return SyncTimedOut();
+  const hid::Transfer result =
+      hid::ThePlatform().Write(device, hid::NO_EVENT, g_outReport, OutputLength(), SYNC_TIMEOUT_MS);
+  if (result == hid::Transfer::TimedOut) return SyncTimedOut();
   CloseDeviceHandles();
-  return false;
+  return result;
 }
 
-bool ReadReportSync(hid::Handle device) {
+hid::Transfer ReadReportSync(hid::Handle device) {
   std::memset(g_inReport, 0, sizeof g_inReport);
-  if (hid::ThePlatform().Read(device, hid::NO_EVENT, g_inReport, InputLength(), SYNC_TIMEOUT_MS) ==
-      hid::Transfer::TimedOut)
-    return SyncTimedOut();
+  const hid::Transfer result =
+      hid::ThePlatform().Read(device, hid::NO_EVENT, g_inReport, InputLength(), SYNC_TIMEOUT_MS);
+  if (result == hid::Transfer::TimedOut) return SyncTimedOut();
   CloseDeviceHandles();
-  return false;
+  return result;
 }
 
 void ReportOpenFailure(const char* text, bool asMessageBox) {

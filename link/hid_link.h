@@ -47,15 +47,6 @@ struct OverlappedRecord {
 };
 extern OverlappedRecord g_overlapped;
 
-// Transfers that failed at once (device gone, bad handle). They count as
-// done, as the protocol has it, but a job that must prove its data reached
-// the device looks here too.
-struct FailedTransfers {
-  unsigned writes = 0;
-  unsigned reads = 0;
-};
-extern FailedTransfers g_failedTransfers;
-
 // Picks the program's profile and clears all link state (also for tests).
 void ResetLink(const LinkProfile& profile);
 
@@ -69,11 +60,14 @@ void ShutDownLink();
 void CloseDeviceHandles();
 void CloseDeviceHandles(hid::Handle handle);
 
-// Transfers; each returns true when it timed out.
-bool WriteReport(hid::Handle device, hid::Event event);
-bool ReadReport(hid::Handle device, hid::Event event);
-bool WriteReportSync(hid::Handle device);
-bool ReadReportSync(hid::Handle device);
+// Transfers; each returns the platform's outcome. A time-out has been
+// reported by the time it returns. A transfer that failed at once (device
+// gone, bad handle) goes on as done, as the protocol has it; a job that must
+// prove its data reached the device checks for Failed.
+hid::Transfer WriteReport(hid::Handle device, hid::Event event);
+hid::Transfer ReadReport(hid::Handle device, hid::Event event);
+hid::Transfer WriteReportSync(hid::Handle device);
+hid::Transfer ReadReportSync(hid::Handle device);
 
 // Tells of a job's failed open: `text` ("设备不存在" in the log, or "No
 // equipment found" in a box), then, when the system refused it for lack of

@@ -13,42 +13,42 @@ void FillTextCommandReport(std::string_view text) {
   std::memcpy(g_outReport + 3, text.data(), std::min(text.size(), MAX_TEXT_COMMAND));
 }
 
-bool SendTextCommand(std::string_view text) {
+TextCommandResult SendTextCommand(std::string_view text) {
   if (FindScanner() != FIND_NORMAL) {
     CloseDeviceHandles();
-    return true;
+    return TextCommandResult::NotDelivered;
   }
   const hid::Handle device = hid::ThePlatform().Open(g_devicePath, hid::OpenMode::Sync);
   if (device == hid::INVALID_HANDLE) {
     ReportOpenFailure("设备不存在", false);
     CloseDeviceHandles();
-    return true;
+    return TextCommandResult::NotDelivered;
   }
   FillTextCommandReport(text);
-  if (WriteReportSync(device)) {
+  if (WriteReportSync(device) == hid::Transfer::TimedOut) {
     MainWindow().AppendLog("发送失败！");
     CloseDeviceHandles(device);
-    return true;
+    return TextCommandResult::NotDelivered;
   }
-  if (ReadReportSync(device)) {
+  if (ReadReportSync(device) == hid::Transfer::TimedOut) {
     MainWindow().AppendLog("响应失败！");
     CloseDeviceHandles(device);
-    return true;
+    return TextCommandResult::NotDelivered;
   }
   CloseDeviceHandles(device);
-  return false;
+  return TextCommandResult::Delivered;
 }
 
-bool EnterLoadingMode() {
+SwitchResult EnterLoadingMode() {
   hid::Platform& platform = hid::ThePlatform();
-  if (SendTextCommand(TEXT_ENTER_SET)) return false;
+  if (SendTextCommand(TEXT_ENTER_SET) != TextCommandResult::Delivered) return SwitchResult::NotSwitched;
   platform.Sleep(SWITCH_PAUSE_MS);
-  if (SendTextCommand(TEXT_SPEC_CODE_FC)) return false;
+  if (SendTextCommand(TEXT_SPEC_CODE_FC) != TextCommandResult::Delivered) return SwitchResult::NotSwitched;
   platform.Sleep(SWITCH_PAUSE_MS);
   for (unsigned search = 0; search < SWITCH_SEARCHES; ++search) {
-    if (FindScanner() == FIND_TARGET) return true;
+    if (FindScanner() == FIND_TARGET) return SwitchResult::InLoadingMode;
     platform.Sleep(SWITCH_PAUSE_MS);
   }
   MainWindow().AppendLog("未检测到设备");
-  return false;
+  return SwitchResult::NotSwitched;
 }

@@ -7,13 +7,23 @@
 // the buffer held.
 void FillTextCommandReport(std::string_view text);
 
+enum class TextCommandResult {
+  Delivered,     // written and answered (an answer that failed at once counts)
+  NotDelivered,  // no scanner in normal mode, no handle, or a time-out (logged)
+};
+
 // Finds the scanner in normal mode and delivers one text command over a
-// plain (not overlapped) handle. Returns true when it failed.
-bool SendTextCommand(std::string_view text);
+// plain (not overlapped) handle.
+TextCommandResult SendTextCommand(std::string_view text);
+
+enum class SwitchResult {
+  InLoadingMode,  // found again in loading mode
+  NotSwitched,    // a text command was not delivered, or the scanner never came back
+};
 
 // "%%EnterSet", "%%SpecCodeFC", then up to 600 searches 100 ms apart until
-// the scanner is back in loading mode. Returns true on success.
-bool EnterLoadingMode();
+// the scanner is back in loading mode.
+SwitchResult EnterLoadingMode();
 
 inline constexpr unsigned SWITCH_PAUSE_MS = 100;
 inline constexpr unsigned SWITCH_SEARCHES = 600;

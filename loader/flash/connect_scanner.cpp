@@ -11,7 +11,7 @@ std::uint8_t ConnectScanner() {
     case FIND_TARGET:
       return FIND_TARGET;
     case FIND_NORMAL:
-      return EnterLoadingMode() ? FIND_TARGET : FIND_NONE;
+      return EnterLoadingMode() == SwitchResult::InLoadingMode ? FIND_TARGET : FIND_NONE;
     case FIND_DIRECT:
       if (QueryDirectState() == DIRECT_READY) return FIND_DIRECT;
       break;

@@ -52,19 +52,24 @@ bool WriteAndVerify(const JobDevice& device, std::size_t dataLength) {
   std::uint8_t readBack[BLOCK_SIZE];
   for (std::size_t sector = 0; sector < sectors; ++sector) {
     const std::size_t sectorStart = sector * FLASH_SECTOR_SIZE;
-    if (EraseSector(device.handle(), device.event(), g_flashAddress + sectorStart)) return false;
+    if (EraseSector(device.handle(), device.event(), g_flashAddress + sectorStart) ==
+        FlashCommandResult::TimedOut)
+      return false;
     for (std::size_t block = 0; block < BLOCKS_PER_SECTOR; ++block) {
       const std::size_t x = sectorStart + block * BLOCK_SIZE;
       if (x >= dataLength) return true;
       const std::size_t size = block < BLOCKS_PER_SECTOR - 1 ? BLOCK_SIZE : LAST_BLOCK_SIZE;
       const bool last = x + size > dataLength;
       const std::size_t n = last ? dataLength - x : size;
-      if (WriteBlock(device.handle(), device.event(), n, g_flashAddress + x, data + x)) return false;
-      // A read that failed at once leaves zeros behind; those prove nothing,
-      // even where the image holds zeros too.
-      const unsigned failedReads = g_failedTransfers.reads;
-      if (ReadBlock(device.handle(), device.event(), n, g_flashAddress + x, readBack)) return false;
-      if (g_failedTransfers.reads != failedReads || std::memcmp(readBack, data + x, n) != 0) {
+      if (WriteBlock(device.handle(), device.event(), n, g_flashAddress + x, data + x) ==
+          FlashCommandResult::TimedOut)
+        return false;
+      // A read-back that failed at once leaves zeros behind; those prove
+      // nothing, even where the image holds zeros too.
+      const FlashCommandResult read =
+          ReadBlock(device.handle(), device.event(), n, g_flashAddress + x, readBack);
+      if (read == FlashCommandResult::TimedOut) return false;
+      if (read != FlashCommandResult::Completed || std::memcmp(readBack, data + x, n) != 0) {
         Log("校验失败!");
         return false;
       }
@@ -98,15 +103,12 @@ std::uint8_t DownloadImage() {
     }
     if (!WriteAndVerify(device, dataLength)) return DOWNLOAD_FAILED;
 
-    const FailedTransfers before = g_failedTransfers;
-    const bool finishTimedOut = mode == FIND_DIRECT
-                                    ? FinishDirect(device.handle(), device.event(), 1)
-                                    : FinishLoading(device.handle(), device.event());
+    const FlashCommandResult finish = mode == FIND_DIRECT
+                                          ? FinishDirect(device.handle(), device.event(), 1)
+                                          : FinishLoading(device.handle(), device.event());
     // With no data there was nothing to read back, so the finishing exchange
     // is the only sign that a scanner took the (empty) database.
-    const bool finishFailedAtOnce = g_failedTransfers.writes != before.writes ||
-                                    g_failedTransfers.reads != before.reads;
-    if (dataLength == 0 && (finishTimedOut || finishFailedAtOnce)) {
+    if (dataLength == 0 && finish != FlashCommandResult::Completed) {
       Log("校验失败!");
       return DOWNLOAD_FAILED;
     }

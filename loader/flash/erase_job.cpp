@@ -7,29 +7,29 @@
 #include "loader/flash/download.h"
 #include "loader/flash/flash_commands.h"
 
-bool EraseLoadedData() {
+JobResult EraseLoadedData() {
   MainWindow().AppendLog("正在查找设备");
   const std::uint8_t mode = ConnectScanner();
-  if (mode == FIND_NONE) return true;
+  if (mode == FIND_NONE) return JobResult::Failed;
   {
     JobDevice device;
     if (!device.IsOpen()) {
       ReportOpenFailure("设备不存在", false);
-      return true;
+      return JobResult::Failed;
     }
     SetProgressLabel(0);
     MainWindow().AppendLog("正在擦除数据！！");
-    const FailedTransfers before = g_failedTransfers;
-    if (EraseSector(device.handle(), device.event(), DATA_AREA_ADDRESS)) return true;
+    const FlashCommandResult erase = EraseSector(device.handle(), device.event(), DATA_AREA_ADDRESS);
+    if (erase == FlashCommandResult::TimedOut) return JobResult::Failed;
     // An erase whose report or answer failed at once never reached the
     // scanner: that is no deletion to report as done.
-    if (g_failedTransfers.writes != before.writes) {
+    if (erase == FlashCommandResult::ReportFailed) {
       MainWindow().AppendLog("Erase烧录失败!");
-      return true;
+      return JobResult::Failed;
     }
-    if (g_failedTransfers.reads != before.reads) {
+    if (erase == FlashCommandResult::AnswerFailed) {
       MainWindow().AppendLog("SPI擦除失败!");
-      return true;
+      return JobResult::Failed;
     }
     if (mode == FIND_DIRECT) FinishDirect(device.handle(), device.event(), 0);
     else FinishLoading(device.handle(), device.event());
@@ -37,12 +37,12 @@ bool EraseLoadedData() {
   }
   SetProgressLabel(100);
   MainWindow().AppendLog("删除完成");
-  return false;
+  return JobResult::Done;
 }
 
 unsigned EraseThreadProc(void*) {
   MainWindow().SetStatus(STATUS_BUSY);
-  MainWindow().SetStatus(EraseLoadedData() ? STATUS_FAILED : STATUS_DONE);
+  MainWindow().SetStatus(EraseLoadedData() == JobResult::Done ? STATUS_DONE : STATUS_FAILED);
   MainWindow().EnableControl(IDC_ERASE_BUTTON, true);
   return 0;
 }

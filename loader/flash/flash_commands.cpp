@@ -31,16 +31,20 @@ void Report(const FailureTexts& texts, const char* text) {
   if (texts.asMessageBox) MainWindow().ShowMessage(text); else MainWindow().AppendLog(text);
 }
 
-bool Exchange(hid::Handle device, hid::Event event, const FailureTexts& texts) {
-  if (WriteReport(device, event)) {
+FlashCommandResult Exchange(hid::Handle device, hid::Event event, const FailureTexts& texts) {
+  const hid::Transfer report = WriteReport(device, event);
+  if (report == hid::Transfer::TimedOut) {
     Report(texts, texts.writeTimedOut);
-    return true;
+    return FlashCommandResult::TimedOut;
   }
-  if (ReadReport(device, event)) {
+  const hid::Transfer answer = ReadReport(device, event);
+  if (answer == hid::Transfer::TimedOut) {
     Report(texts, texts.readTimedOut);
-    return true;
+    return FlashCommandResult::TimedOut;
   }
-  return false;
+  if (report == hid::Transfer::Failed) return FlashCommandResult::ReportFailed;
+  if (answer == hid::Transfer::Failed) return FlashCommandResult::AnswerFailed;
+  return FlashCommandResult::Completed;
 }
 
 constexpr FailureTexts ERASE_TEXTS = {"Erase烧录失败!", "SPI擦除失败!", false};
@@ -50,7 +54,7 @@ constexpr FailureTexts FINISH_TEXTS = {"烧录失败!", "校验失败!", true};
 
 }  // namespace
 
-bool EraseSector(hid::Handle device, hid::Event event, std::uint64_t address) {
+FlashCommandResult EraseSector(hid::Handle device, hid::Event event, std::uint64_t address) {
   g_outReport[1] = CMD_ERASE_SECTOR;
   g_outReport[2] = 0x04;
   PutAddress(address);
@@ -58,8 +62,8 @@ bool EraseSector(hid::Handle device, hid::Event event, std::uint64_t address) {
   return Exchange(device, event, ERASE_TEXTS);
 }
 
-bool WriteBlock(hid::Handle device, hid::Event event, std::size_t n, std::uint64_t address,
-                const std::uint8_t* data) {
+FlashCommandResult WriteBlock(hid::Handle device, hid::Event event, std::size_t n,
+                              std::uint64_t address, const std::uint8_t* data) {
   std::memset(g_outReport, 0, sizeof g_outReport);
   g_outReport[1] = CMD_WRITE_BLOCK;
   g_outReport[2] = static_cast<std::uint8_t>((n + 4) & 0x3F);
@@ -69,19 +73,20 @@ bool WriteBlock(hid::Handle device, hid::Event event, std::size_t n, std::uint64
   return Exchange(device, event, WRITE_TEXTS);
 }
 
-bool ReadBlock(hid::Handle device, hid::Event event, std::size_t n, std::uint64_t address,
-               std::uint8_t* destination) {
+FlashCommandResult ReadBlock(hid::Handle device, hid::Event event, std::size_t n,
+                             std::uint64_t address, std::uint8_t* destination) {
   g_outReport[1] = CMD_READ_BLOCK;
   g_outReport[2] = 0x05;
   PutAddress(address);
   g_outReport[7] = static_cast<std::uint8_t>(n & 0x3F);
   g_outReport[8] = ReportSum(g_outReport, 1, 7);
-  if (Exchange(device, event, READ_TEXTS)) return true;
+  const FlashCommandResult result = Exchange(device, event, READ_TEXTS);
+  if (result == FlashCommandResult::TimedOut) return result;
   std::memcpy(destination, g_inReport + 4, n);
-  return false;
+  return result;
 }
 
-bool FinishLoading(hid::Handle device, hid::Event event) {
+FlashCommandResult FinishLoading(hid::Handle device, hid::Event event) {
   g_outReport[1] = CMD_FINISH_LOADING;
   g_outReport[2] = 0x04;
   PutAddress(0);
@@ -89,7 +94,7 @@ bool FinishLoading(hid::Handle device, hid::Event event) {
   return Exchange(device, event, FINISH_TEXTS);
 }
 
-bool FinishDirect(hid::Handle device, hid::Event event, std::uint8_t flag) {
+FlashCommandResult FinishDirect(hid::Handle device, hid::Event event, std::uint8_t flag) {
   g_outReport[1] = CMD_FINISH_DIRECT;
   g_outReport[2] = 0x02;
   g_outReport[3] = flag;
@@ -108,7 +113,7 @@ std::uint8_t QueryDirectState() {
     ReportOpenFailure("设备不存在", false);
     return 1;
   }
-  if (WriteReport(device.handle(), device.event())) return 0xFF;
-  if (ReadReport(device.handle(), device.event())) return 0xFF;
+  if (WriteReport(device.handle(), device.event()) == hid::Transfer::TimedOut) return 0xFF;
+  if (ReadReport(device.handle(), device.event()) == hid::Transfer::TimedOut) return 0xFF;
   return g_inReport[2];
 }

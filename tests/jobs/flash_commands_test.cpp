@@ -51,7 +51,7 @@ Bytes Pattern(std::size_t n) {
 
 // --- the worked examples -----------------------------------------------------
 
-using Command = bool (*)(hid::Handle, hid::Event);
+using Command = FlashCommandResult (*)(hid::Handle, hid::Event);
 
 struct ExampleCase {
   const char* name;
@@ -70,7 +70,7 @@ class WorkedExample : public CommandFixtureOf<::testing::TestWithParam<ExampleCa
 TEST_P(WorkedExample, GoesOnTheWireAsGiven) {
   Open(GetParam().identity);
   std::memset(g_outReport, 0x11, sizeof g_outReport);  // byte 0 included: the write sets it
-  EXPECT_FALSE(GetParam().command(handle(), event()));
+  EXPECT_EQ(GetParam().command(handle(), event()), FlashCommandResult::Completed);
   EXPECT_EQ(Slice(Last(), GetParam().first, GetParam().last), Hex(GetParam().bytes));
   EXPECT_TRUE(window_.events.empty());
 }
@@ -108,10 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FlashCommand, WriteOfNoBytesIsTheAddressAndItsSumOnAClearedReport) {
   Open("loading");
-  ASSERT_FALSE(EraseSector(handle(), event(), DATA_AREA));
+  ASSERT_EQ(EraseSector(handle(), event(), DATA_AREA), FlashCommandResult::Completed);
   std::memset(g_outReport, 0xEE, sizeof g_outReport);
   const std::uint8_t none[1] = {0x77};  // a real address: nothing of it is sent
-  EXPECT_FALSE(WriteBlock(handle(), event(), 0, DATA_AREA, none));
+  EXPECT_EQ(WriteBlock(handle(), event(), 0, DATA_AREA, none), FlashCommandResult::Completed);
   const Report sent = Last();
   EXPECT_EQ(Slice(sent, 0, 7), Hex("BA 48 04 00 12 00 00 5E"));
   EXPECT_EQ(Slice(sent, 8, 63), Bytes(56, 0));
@@ -119,10 +119,10 @@ TEST_F(FlashCommand, WriteOfNoBytesIsTheAddressAndItsSumOnAClearedReport) {
 
 TEST_F(FlashCommand, WriteOf52BytesPutsItsSumInByte59) {
   Open("loading");
-  ASSERT_FALSE(EraseSector(handle(), event(), DATA_AREA));
+  ASSERT_EQ(EraseSector(handle(), event(), DATA_AREA), FlashCommandResult::Completed);
   std::memset(g_outReport, 0xEE, sizeof g_outReport);
   const Bytes data = Pattern(52);
-  EXPECT_FALSE(WriteBlock(handle(), event(), 52, DATA_AREA + 0x34, data.data()));
+  EXPECT_EQ(WriteBlock(handle(), event(), 52, DATA_AREA + 0x34, data.data()), FlashCommandResult::Completed);
   const Report sent = Last();
   EXPECT_EQ(Slice(sent, 0, 6), Hex("BA 48 38 00 12 00 34"));
   EXPECT_EQ(Slice(sent, 7, 58), data);
@@ -136,10 +136,10 @@ TEST_F(FlashCommand, WriteOf52BytesPutsItsSumInByte59) {
 TEST_F(FlashCommand, ReadOf40BytesCopiesInputBytes4To43) {
   Open("loading");
   const Bytes data = Pattern(52);
-  ASSERT_FALSE(EraseSector(handle(), event(), DATA_AREA));
-  ASSERT_FALSE(WriteBlock(handle(), event(), 52, DATA_AREA, data.data()));
+  ASSERT_EQ(EraseSector(handle(), event(), DATA_AREA), FlashCommandResult::Completed);
+  ASSERT_EQ(WriteBlock(handle(), event(), 52, DATA_AREA, data.data()), FlashCommandResult::Completed);
   Bytes destination(52, 0xCC);
-  EXPECT_FALSE(ReadBlock(handle(), event(), 40, DATA_AREA, destination.data()));
+  EXPECT_EQ(ReadBlock(handle(), event(), 40, DATA_AREA, destination.data()), FlashCommandResult::Completed);
   const Report sent = Last();
   EXPECT_EQ(sent[7], 0x28);
   EXPECT_EQ(sent[8], SumOf(sent, 1, 7));
@@ -153,11 +153,11 @@ TEST_F(FlashCommand, ReadOf40BytesCopiesInputBytes4To43) {
 TEST_F(FlashCommand, EraseAndReadKeepWhatThePreviousReportLeftBehindTheirFields) {
   Open("loading");
   const Bytes data = Pattern(52);
-  ASSERT_FALSE(EraseSector(handle(), event(), DATA_AREA));
-  ASSERT_FALSE(WriteBlock(handle(), event(), 52, DATA_AREA, data.data()));
+  ASSERT_EQ(EraseSector(handle(), event(), DATA_AREA), FlashCommandResult::Completed);
+  ASSERT_EQ(WriteBlock(handle(), event(), 52, DATA_AREA, data.data()), FlashCommandResult::Completed);
   std::uint8_t back[52];
-  ASSERT_FALSE(ReadBlock(handle(), event(), 52, DATA_AREA, back));
-  ASSERT_FALSE(EraseSector(handle(), event(), DATA_AREA + 0x1000));
+  ASSERT_EQ(ReadBlock(handle(), event(), 52, DATA_AREA, back), FlashCommandResult::Completed);
+  ASSERT_EQ(EraseSector(handle(), event(), DATA_AREA + 0x1000), FlashCommandResult::Completed);
   const std::vector<Report> r = scanner().OutputReports();
   ASSERT_EQ(r.size(), 4u);
   EXPECT_EQ(Slice(r[2], 9, 63), Slice(r[1], 9, 63));  // the read after the write
@@ -168,9 +168,9 @@ TEST_F(FlashCommand, EraseAndReadKeepWhatThePreviousReportLeftBehindTheirFields)
 TEST_F(FlashCommand, FinishDirectLeavesBytes4To6AsThePreviousReportHadThem) {
   Open("direct");
   const Bytes data = Pattern(4);
-  ASSERT_FALSE(EraseSector(handle(), event(), 0x3AB000));
-  ASSERT_FALSE(WriteBlock(handle(), event(), 4, 0x3AB123, data.data()));
-  ASSERT_FALSE(FinishDirect(handle(), event(), 1));
+  ASSERT_EQ(EraseSector(handle(), event(), 0x3AB000), FlashCommandResult::Completed);
+  ASSERT_EQ(WriteBlock(handle(), event(), 4, 0x3AB123, data.data()), FlashCommandResult::Completed);
+  ASSERT_EQ(FinishDirect(handle(), event(), 1), FlashCommandResult::Completed);
   const std::vector<Report> r = scanner().OutputReports();
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(Slice(r[2], 4, 6), Hex("3A B1 23"));  // the write's address, 0x003AB123
@@ -196,8 +196,10 @@ class FailedExchange : public CommandFixtureOf<::testing::TestWithParam<FailureC
 
 TEST_P(FailedExchange, ReportsItsText) {
   Open(GetParam().options);
-  const bool timedOut = GetParam().elapsedMs > 0;
-  EXPECT_EQ(GetParam().command(handle(), event()), timedOut);
+  // The scanner that is gone fails the report at once.
+  const FlashCommandResult want =
+      GetParam().elapsedMs > 0 ? FlashCommandResult::TimedOut : FlashCommandResult::ReportFailed;
+  EXPECT_EQ(GetParam().command(handle(), event()), want);
   EXPECT_EQ(window_.events, GetParam().events);
   EXPECT_EQ(scanner().ElapsedMs(), GetParam().elapsedMs);
 }
@@ -238,14 +240,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FlashCommand, FailedReadLeavesTheDestinationAlone) {
   Open("loading,mute-after=0");
   Bytes destination(52, 0xCC);
-  EXPECT_TRUE(ReadBlock(handle(), event(), 52, DATA_AREA, destination.data()));
+  EXPECT_EQ(ReadBlock(handle(), event(), 52, DATA_AREA, destination.data()),
+            FlashCommandResult::TimedOut);
   EXPECT_EQ(destination, Bytes(52, 0xCC));
 }
 
 TEST_F(FlashCommand, ReadThatFailsAtOnceCopiesZeros) {
   Open("loading,unplug-after=0");
   Bytes destination(52, 0xCC);
-  EXPECT_FALSE(ReadBlock(handle(), event(), 52, DATA_AREA, destination.data()));
+  EXPECT_EQ(ReadBlock(handle(), event(), 52, DATA_AREA, destination.data()),
+            FlashCommandResult::ReportFailed);
   EXPECT_EQ(destination, Bytes(52, 0x00));
 }
 

@@ -39,7 +39,7 @@ TEST_F(Transfers, LoaderReadGivesUpAfterOneSecondWithoutAWord) {
   JobDevice device;
   std::memset(g_inReport, 0x77, sizeof g_inReport);
   const std::uint64_t before = scanner().ElapsedMs();
-  EXPECT_TRUE(ReadReport(device.handle(), device.event()));
+  EXPECT_EQ(ReadReport(device.handle(), device.event()), hid::Transfer::TimedOut);
   EXPECT_EQ(scanner().ElapsedMs() - before, 1000u);
   EXPECT_TRUE(window_.events.empty());
   EXPECT_TRUE(InReportIsZero());
@@ -49,7 +49,7 @@ TEST_F(Transfers, ClockReadGivesUpAfterFourSecondsWithTheMessage) {
   Found("normal", CLOCK_PROFILE);
   JobDevice device;
   const std::uint64_t before = scanner().ElapsedMs();
-  EXPECT_TRUE(ReadReport(device.handle(), device.event()));
+  EXPECT_EQ(ReadReport(device.handle(), device.event()), hid::Transfer::TimedOut);
   EXPECT_EQ(scanner().ElapsedMs() - before, 4000u);
   EXPECT_EQ(window_.events, Events{TIMED_OUT_BOX});
 }
@@ -68,9 +68,10 @@ TEST_P(ReadWithinTimeOut, TakesAnAnswerUpToTheLastMillisecond) {
   ASSERT_EQ(FindScanner(), FIND_TARGET);
   JobDevice device;
   PutEraseReport();
-  ASSERT_FALSE(WriteReport(device.handle(), device.event()));
+  ASSERT_EQ(WriteReport(device.handle(), device.event()), hid::Transfer::Completed);
   const std::uint64_t before = scanner().ElapsedMs();
-  EXPECT_EQ(ReadReport(device.handle(), device.event()), GetParam().timedOut);
+  EXPECT_EQ(ReadReport(device.handle(), device.event()),
+            GetParam().timedOut ? hid::Transfer::TimedOut : hid::Transfer::Completed);
   EXPECT_EQ(scanner().ElapsedMs() - before, std::min<std::uint32_t>(GetParam().latencyMs, 1000));
   Report in{};
   std::copy(std::begin(g_inReport), std::end(g_inReport), in.begin());
@@ -95,7 +96,7 @@ TEST_F(Transfers, StalledWriteGivesUpAfterFourSecondsWithOneMessage) {
       JobDevice device;
       PutEraseReport();
       const std::uint64_t before = scanner().ElapsedMs();
-      EXPECT_TRUE(WriteReport(device.handle(), device.event()));
+      EXPECT_EQ(WriteReport(device.handle(), device.event()), hid::Transfer::TimedOut);
       EXPECT_EQ(scanner().ElapsedMs() - before, 4000u);
       EXPECT_EQ(window_.events, Events{TIMED_OUT_BOX});
       EXPECT_TRUE(scanner().OutputReports().empty());  // cancelled: it never arrived
@@ -111,13 +112,11 @@ TEST_F(Transfers, UnpluggedScannerFailsAtOnceAndLeavesZeros) {
   JobDevice device;
   PutEraseReport();
   std::memset(g_inReport, 0x77, sizeof g_inReport);
-  EXPECT_FALSE(WriteReport(device.handle(), device.event()));
-  EXPECT_FALSE(ReadReport(device.handle(), device.event()));
+  EXPECT_EQ(WriteReport(device.handle(), device.event()), hid::Transfer::Failed);
+  EXPECT_EQ(ReadReport(device.handle(), device.event()), hid::Transfer::Failed);
   EXPECT_EQ(scanner().ElapsedMs(), 0u);
   EXPECT_TRUE(InReportIsZero());
   EXPECT_TRUE(window_.events.empty());
-  EXPECT_EQ(g_failedTransfers.writes, 1u);
-  EXPECT_EQ(g_failedTransfers.reads, 1u);
 }
 
 TEST_F(Transfers, ReportIdGoesOnTheWireWhateverTheCallerLeftInByteZero) {
@@ -125,7 +124,7 @@ TEST_F(Transfers, ReportIdGoesOnTheWireWhateverTheCallerLeftInByteZero) {
   JobDevice device;
   PutEraseReport();
   g_outReport[0] = 0x00;
-  EXPECT_FALSE(WriteReport(device.handle(), device.event()));
+  EXPECT_EQ(WriteReport(device.handle(), device.event()), hid::Transfer::Completed);
   ASSERT_EQ(scanner().OutputReports().size(), 1u);
   EXPECT_EQ(scanner().OutputReports()[0][0], 0xBA);
 }
@@ -139,9 +138,8 @@ TEST_F(Transfers, LongerDeclaredReportsStayWithinTheBuffers) {
   ASSERT_EQ(g_hidCaps.outputReportByteLength, 200);
   JobDevice device;
   PutEraseReport();
-  EXPECT_FALSE(WriteReport(device.handle(), device.event()));
-  EXPECT_FALSE(ReadReport(device.handle(), device.event()));
-  EXPECT_EQ(g_failedTransfers.writes + g_failedTransfers.reads, 0u);
+  EXPECT_EQ(WriteReport(device.handle(), device.event()), hid::Transfer::Completed);
+  EXPECT_EQ(ReadReport(device.handle(), device.event()), hid::Transfer::Completed);
   EXPECT_EQ(g_inReport[1], 0x47);
 }
 
@@ -158,8 +156,8 @@ TEST_F(SyncTransfers, ReportIdGoesOnTheWire) {
   const hid::Handle device = OpenPlain();
   FillTextCommandReport("%%EnterSet");
   g_outReport[0] = 0x42;
-  EXPECT_FALSE(WriteReportSync(device));
-  EXPECT_FALSE(ReadReportSync(device));
+  EXPECT_EQ(WriteReportSync(device), hid::Transfer::Completed);
+  EXPECT_EQ(ReadReportSync(device), hid::Transfer::Completed);
   CloseDeviceHandles(device);
   ASSERT_EQ(scanner().OutputReports().size(), 1u);
   EXPECT_EQ(scanner().OutputReports()[0][0], 0xBA);
@@ -171,7 +169,7 @@ TEST_F(SyncTransfers, StalledWriteShowsTheSystemTextAfterFourSeconds) {
   Start("normal,stall-after=0");
   const hid::Handle device = OpenPlain();
   FillTextCommandReport("%%EnterSet");
-  EXPECT_TRUE(WriteReportSync(device));
+  EXPECT_EQ(WriteReportSync(device), hid::Transfer::TimedOut);
   EXPECT_EQ(scanner().ElapsedMs(), 4000u);
   EXPECT_EQ(window_.events, Events{SYNC_TIMED_OUT_BOX});
   CloseDeviceHandles(device);
@@ -181,8 +179,8 @@ TEST_F(SyncTransfers, MissingAnswerShowsTheSystemTextAfterFourSeconds) {
   Start("normal,mute-after=0");
   const hid::Handle device = OpenPlain();
   FillTextCommandReport("%%EnterSet");
-  EXPECT_FALSE(WriteReportSync(device));
-  EXPECT_TRUE(ReadReportSync(device));
+  EXPECT_EQ(WriteReportSync(device), hid::Transfer::Completed);
+  EXPECT_EQ(ReadReportSync(device), hid::Transfer::TimedOut);
   EXPECT_EQ(scanner().ElapsedMs(), 4000u);
   EXPECT_EQ(window_.events, Events{SYNC_TIMED_OUT_BOX});
   CloseDeviceHandles(device);

@@ -38,7 +38,7 @@ TEST_F(OpenRefused, DownloadAndEraseGiveTheReasonAfterTheirLine) {
   EXPECT_EQ(DownloadImage(), DOWNLOAD_FAILED);
   EXPECT_EQ(window_.Of("log"), (Events{"开始加载!", "设备不存在", REASON}));
   window_.events.clear();
-  EXPECT_TRUE(EraseLoadedData());
+  EXPECT_EQ(EraseLoadedData(), JobResult::Failed);
   EXPECT_EQ(window_.Of("log"), (Events{"正在查找设备", "设备不存在", REASON}));
 }
 

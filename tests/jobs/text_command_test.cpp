@@ -160,7 +160,7 @@ TEST_F(Switch, TextCommandNeedsANormalModeScanner) {
   for (const char* identity : {"loading", "direct", "absent"}) {
     SCOPED_TRACE(identity);
     Start(identity);
-    EXPECT_TRUE(SendTextCommand(TEXT_ENTER_SET));
+    EXPECT_EQ(SendTextCommand(TEXT_ENTER_SET), TextCommandResult::NotDelivered);
     EXPECT_TRUE(window_.events.empty());
     EXPECT_TRUE(scanner().OutputReports().empty());
     TearDown();
