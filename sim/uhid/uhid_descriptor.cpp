@@ -1,5 +1,7 @@
 #include "sim/uhid/uhid_descriptor.h"
 
+#include <iterator>
+
 #include "sim/scanner_model.h"
 
 namespace {
@@ -7,8 +9,8 @@ namespace {
 // 63 data bytes each way behind the vendor report ID, so 64 with it.
 constexpr std::uint8_t DATA_BYTES = REPORT_LENGTH - 1;
 
-constexpr std::uint8_t SCANNER_DESCRIPTOR[] = {
-    // The keyboard: eight bytes of keys in, five LEDs out, behind KEYBOARD_REPORT_ID.
+// The keyboard: eight bytes of keys in, five LEDs out, behind KEYBOARD_REPORT_ID.
+constexpr std::uint8_t KEYBOARD_COLLECTION[] = {
     0x05, 0x01,                      // Usage Page (Generic Desktop)
     0x09, 0x06,                      // Usage (Keyboard)
     0xA1, 0x01,                      // Collection (Application)
@@ -32,8 +34,10 @@ constexpr std::uint8_t SCANNER_DESCRIPTOR[] = {
     0x95, 0x06, 0x75, 0x08,          //   Report Count 6, Size 8
     0x81, 0x00,                      //   Input (Data, Array)
     0xC0,                            // End Collection
+};
 
-    // The vendor collection of the command reports.
+// The vendor collection of the command reports.
+constexpr std::uint8_t VENDOR_COLLECTION[] = {
     0x06, VENDOR_USAGE_PAGE & 0xFF, VENDOR_USAGE_PAGE >> 8,  // Usage Page (vendor)
     0x09, VENDOR_USAGE,                                      // Usage
     0xA1, 0x01,                                              // Collection (Application)
@@ -47,6 +51,24 @@ constexpr std::uint8_t SCANNER_DESCRIPTOR[] = {
 
 }  // namespace
 
-std::vector<std::uint8_t> ScannerReportDescriptor() {
-  return {std::begin(SCANNER_DESCRIPTOR), std::end(SCANNER_DESCRIPTOR)};
+bool ParseCollectionOrder(std::string_view text, CollectionOrder& order) {
+  if (text == "keyboard-first") order = CollectionOrder::KeyboardFirst;
+  else if (text == "vendor-first") order = CollectionOrder::VendorFirst;
+  else return false;
+  return true;
+}
+
+std::vector<std::uint8_t> ScannerReportDescriptor(CollectionOrder order) {
+  std::vector<std::uint8_t> bytes;
+  const auto append = [&bytes](const auto& collection) {
+    bytes.insert(bytes.end(), std::begin(collection), std::end(collection));
+  };
+  if (order == CollectionOrder::KeyboardFirst) {
+    append(KEYBOARD_COLLECTION);
+    append(VENDOR_COLLECTION);
+  } else {
+    append(VENDOR_COLLECTION);
+    append(KEYBOARD_COLLECTION);
+  }
+  return bytes;
 }

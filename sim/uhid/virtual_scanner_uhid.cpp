@@ -2,8 +2,11 @@
 // this machine's kernel, made through /dev/uhid, so that the programs reach
 // it through the kernel's own hidraw nodes as they would reach the scanner.
 //
-//   virtual-scanner-uhid [OPTIONS]
+//   virtual-scanner-uhid [--collections=keyboard-first|vendor-first] [OPTIONS]
 //
+// The scanner lists its keyboard collection first; vendor-first puts the
+// command channel first, for a HID stack that shows a device only under its
+// first top-level collection.
 // OPTIONS are those of --virtual (normal|loading|direct|absent first, then
 // switch-ms=MS, latency=MS, erase-ms=MS, no-return, query=N, mute-after=N,
 // corrupt-after=N, unplug-after=N, flash=FILE, trace). Every wait is a real
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "sim/uhid/scanner_front_end.h"
 #include "sim/uhid/uhid_descriptor.h"
@@ -41,7 +45,7 @@ constexpr int EXIT_USAGE = 2;
 constexpr char DEVICE_NAME[] = "Virtual scanner";
 
 constexpr char USAGE[] =
-    "usage: virtual-scanner-uhid [OPTIONS]\n"
+    "usage: virtual-scanner-uhid [--collections=keyboard-first|vendor-first] [OPTIONS]\n"
     "OPTIONS: normal|loading|direct|absent, then switch-ms=MS, latency=MS, erase-ms=MS,\n"
     "  no-return, query=N, mute-after=N, corrupt-after=N, unplug-after=N, flash=FILE,\n"
     "  trace (comma-separated).\n"
@@ -82,7 +86,8 @@ int SignalDescriptor() {
 
 class FrontEndProgram {
  public:
-  explicit FrontEndProgram(const VirtualOptions& options) : options_(options), front_(options) {}
+  FrontEndProgram(const VirtualOptions& options, CollectionOrder order)
+      : options_(options), order_(order), front_(options) {}
 
   bool Start(std::string& error) {
     if (!options_.flashFile.empty() && NorFlash::FileExists(options_.flashFile) &&
@@ -140,7 +145,7 @@ class FrontEndProgram {
   }
 
   bool Arrive(std::uint16_t product, std::string& error) {
-    if (!device_.Create(DEVICE_NAME, SCANNER_VID, product, ScannerReportDescriptor(), error)) return false;
+    if (!device_.Create(DEVICE_NAME, SCANNER_VID, product, ScannerReportDescriptor(order_), error)) return false;
     std::printf("[uhid] on the bus as 0x%04X\n", product);
     return true;
   }
@@ -164,6 +169,7 @@ class FrontEndProgram {
   }
 
   const VirtualOptions options_;
+  const CollectionOrder order_;
   ScannerFrontEnd front_;
   UhidDevice device_;
   Stopwatch clock_;
@@ -172,18 +178,32 @@ class FrontEndProgram {
 
 int Run(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))) {
+  constexpr std::string_view COLLECTIONS = "--collections=";
+  CollectionOrder order = CollectionOrder::KeyboardFirst;
+  int next = 1;
+  if (argc > next && (std::strcmp(argv[next], "-h") == 0 || std::strcmp(argv[next], "--help") == 0)) {
     std::fputs(USAGE, argc == 2 ? stdout : stderr);
     return argc == 2 ? EXIT_STOPPED : EXIT_USAGE;
   }
+  if (argc > next && std::string_view(argv[next]).starts_with(COLLECTIONS)) {
+    if (!ParseCollectionOrder(std::string_view(argv[next]).substr(COLLECTIONS.size()), order)) {
+      std::fprintf(stderr, "virtual-scanner-uhid: %s: keyboard-first or vendor-first\n%s", argv[next], USAGE);
+      return EXIT_USAGE;
+    }
+    ++next;
+  }
+  if (argc > next + 1) {
+    std::fputs(USAGE, stderr);
+    return EXIT_USAGE;
+  }
   VirtualOptions options;
   std::string error;
-  if (!ParseVirtualOptions(argc == 2 ? argv[1] : "", options, error) ||
+  if (!ParseVirtualOptions(argc > next ? argv[next] : "", options, error) ||
       !CheckFrontEndOptions(options, error)) {
     std::fprintf(stderr, "virtual-scanner-uhid: %s\n%s", error.c_str(), USAGE);
     return EXIT_USAGE;
   }
-  FrontEndProgram program(options);
+  FrontEndProgram program(options, order);
   if (!program.Start(error)) {  // nothing to save: the flash file stays as it was
     std::fprintf(stderr, "virtual-scanner-uhid: %s\n", error.c_str());
     return EXIT_FAILED;

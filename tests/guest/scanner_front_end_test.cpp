@@ -16,24 +16,57 @@ namespace {
 using Kind = BusStep::Kind;
 namespace tr = test_reports;
 
-TEST(ScannerDescriptor, KeyboardFirstThenTheVendorCollectionOf64ByteReports) {
-  const std::vector<std::uint8_t> bytes = ScannerReportDescriptor();
-  const hid::ReportDescriptor d = hid::ParseReportDescriptor(bytes);
-  ASSERT_TRUE(d.ok()) << hid::DescriptorErrorName(d.error);
-  ASSERT_EQ(d.collections.size(), 2u);
-  const hid::CollectionCaps& keyboard = d.collections[0];
-  EXPECT_EQ(keyboard.usagePage, 0x0001);
-  EXPECT_EQ(keyboard.usage, 0x0006);
-  EXPECT_TRUE(keyboard.inputReportIds[KEYBOARD_REPORT_ID]);
-  EXPECT_FALSE(keyboard.inputReportIds[OUT_REPORT_ID]);
-  const hid::CollectionCaps& vendor = d.collections[1];
-  EXPECT_EQ(vendor.usagePage, 0xFF00);
-  EXPECT_EQ(vendor.usage, 0x0001);
-  EXPECT_TRUE(vendor.usesReportIds);
-  EXPECT_TRUE(vendor.inputReportIds[OUT_REPORT_ID]);
-  EXPECT_EQ(vendor.inputReportIds.count(), 1u);
-  EXPECT_EQ(vendor.inputReportByteLength, REPORT_LENGTH);
-  EXPECT_EQ(vendor.outputReportByteLength, REPORT_LENGTH);
+// The same two collections in either order: the keyboard's reports stay
+// apart from the vendor collection's 64-byte command reports.
+TEST(ScannerDescriptor, BothOrdersHoldTheKeyboardAndTheVendorCollectionOf64ByteReports) {
+  struct Case {
+    CollectionOrder order;
+    std::size_t keyboardAt, vendorAt;
+  };
+  for (const Case& c : {Case{CollectionOrder::KeyboardFirst, 0, 1}, Case{CollectionOrder::VendorFirst, 1, 0}}) {
+    SCOPED_TRACE(c.vendorAt == 0 ? "vendor first" : "keyboard first");
+    const std::vector<std::uint8_t> bytes = ScannerReportDescriptor(c.order);
+    const hid::ReportDescriptor d = hid::ParseReportDescriptor(bytes);
+    ASSERT_TRUE(d.ok()) << hid::DescriptorErrorName(d.error);
+    ASSERT_EQ(d.collections.size(), 2u);
+    const hid::CollectionCaps& keyboard = d.collections[c.keyboardAt];
+    EXPECT_EQ(keyboard.usagePage, 0x0001);
+    EXPECT_EQ(keyboard.usage, 0x0006);
+    EXPECT_TRUE(keyboard.inputReportIds[KEYBOARD_REPORT_ID]);
+    EXPECT_FALSE(keyboard.inputReportIds[OUT_REPORT_ID]);
+    const hid::CollectionCaps& vendor = d.collections[c.vendorAt];
+    EXPECT_EQ(vendor.usagePage, 0xFF00);
+    EXPECT_EQ(vendor.usage, 0x0001);
+    EXPECT_TRUE(vendor.usesReportIds);
+    EXPECT_TRUE(vendor.inputReportIds[OUT_REPORT_ID]);
+    EXPECT_EQ(vendor.inputReportIds.count(), 1u);
+    EXPECT_EQ(vendor.inputReportByteLength, REPORT_LENGTH);
+    EXPECT_EQ(vendor.outputReportByteLength, REPORT_LENGTH);
+  }
+  EXPECT_EQ(ScannerReportDescriptor(), ScannerReportDescriptor(CollectionOrder::KeyboardFirst))
+      << "the scanner's own order unless told otherwise";
+}
+
+TEST(ScannerDescriptor, OrderNamesAreTakenExactly) {
+  struct Case {
+    const char* text;
+    bool ok;
+    CollectionOrder order;
+  };
+  for (const Case& c : {Case{"keyboard-first", true, CollectionOrder::KeyboardFirst},
+                        Case{"vendor-first", true, CollectionOrder::VendorFirst},
+                        Case{"", false, CollectionOrder::KeyboardFirst},
+                        Case{"vendor", false, CollectionOrder::KeyboardFirst},
+                        Case{"Vendor-First", false, CollectionOrder::KeyboardFirst},
+                        Case{"vendor-first,", false, CollectionOrder::KeyboardFirst}}) {
+    SCOPED_TRACE(c.text);
+    // Starts from the order that a wrong name must leave alone.
+    CollectionOrder order = c.ok ? (c.order == CollectionOrder::VendorFirst ? CollectionOrder::KeyboardFirst
+                                                                           : CollectionOrder::VendorFirst)
+                                 : CollectionOrder::KeyboardFirst;
+    EXPECT_EQ(ParseCollectionOrder(c.text, order), c.ok);
+    EXPECT_EQ(order, c.order);
+  }
 }
 
 class FrontEnd : public ::testing::Test {
