@@ -10,6 +10,7 @@
 #include "cli/cli_window.h"
 #include "app/device_session.h"
 #include "cli/gbk_text.h"
+#include "cli/usage.h"
 #include "cli/utf8_args.h"
 #include "format/flash_database.h"
 #include "link/hid_link.h"
@@ -24,28 +25,9 @@ constexpr int EXIT_DONE = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
-constexpr char USAGE[] =
-    "usage: quenlar-cli COMMAND ...\n"
-    "\n"
-    "  convert LIST [--no-check13] [-o IMAGE]   check and convert a barcode list;\n"
-    "                                           with -o, write the image (header included)\n"
-    "  inspect IMAGE [BARCODE...]               check an image and show what the scanner\n"
-    "  inspect --flash FLASHFILE [BARCODE...]   would show for each barcode\n"
-    "  load LIST [--no-check13] [DEVICE]        convert the list and load it into the scanner\n"
-    "  erase [DEVICE]                           erase the first sector of the loaded data\n"
-    "  devices [DEVICE]                         list the HID collections and what the loader\n"
-    "                                           makes of each\n"
-    "\n"
-    "DEVICE: --virtual[=OPTIONS] (the virtual scanner) or --device PATH (one HID interface).\n"
-    "OPTIONS: normal|loading|direct|absent, then latency=MS, erase-ms=MS, switch-ms=MS,\n"
-    "  realtime, no-return, query=N, mute-after=N, stall-after=N, corrupt-after=N,\n"
-    "  unplug-after=N, flash=FILE, clock=YYYY-MM-DDTHH:MM:SS, trace (comma-separated).\n"
-    "\n"
-    "Exit status: 0 done, 1 the job failed, 2 wrong usage.\n";
-
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "quenlar-cli: %s\n", problem.c_str());
-  std::fputs(USAGE, stderr);
+  std::fputs(usage::UsageText(usage::QuenlarCli()).c_str(), stderr);
   return EXIT_USAGE;
 }
 
@@ -280,7 +262,11 @@ int Run(std::vector<std::string> args) {
   if (command == "erase") return RunDeviceJob(args, EraseThreadProc, false);
   if (command == "devices") return Devices(args);
   if (command == "-h" || command == "--help" || command == "help") {
-    std::fputs(USAGE, stdout);
+    std::fputs(usage::UsageText(usage::QuenlarCli()).c_str(), stdout);
+    return EXIT_DONE;
+  }
+  if (command == "--version") {
+    std::printf("%s\n", usage::VersionLine(usage::QuenlarCli()).c_str());
     return EXIT_DONE;
   }
   return Usage("unknown command " + command);

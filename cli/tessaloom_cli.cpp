@@ -5,28 +5,28 @@
 
 #include "cli/cli_window.h"
 #include "app/device_session.h"
+#include "cli/usage.h"
 #include "cli/utf8_args.h"
 #include "clock/set_time.h"
 #include "link/hid_link.h"
 
 namespace {
 
-constexpr char USAGE[] =
-    "usage: tessaloom-cli [--virtual[=OPTIONS]] [--device PATH]\n"
-    "\n"
-    "Sets the scanner's clock to the computer's local time. Success is silent;\n"
-    "every failure is shown as a message. Exit status: 0 set, 1 a message was\n"
-    "shown, 2 wrong usage. OPTIONS are the virtual scanner's (see quenlar-cli).\n";
-
 int Run(std::vector<std::string> args) {
+  const usage::Program& program = usage::TessaloomCli();
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("%s\n", usage::VersionLine(program).c_str());
+    return 0;
+  }
   DeviceChoice choice;
   std::string error;
   if (!TakeDeviceOptions(args, choice, error) || !args.empty()) {
     if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
-      std::fputs(USAGE, stdout);
+      std::fputs(usage::UsageText(program).c_str(), stdout);
       return 0;
     }
-    std::fprintf(stderr, "tessaloom-cli: %s\n%s", error.empty() ? ("unknown argument " + args[0]).c_str() : error.c_str(), USAGE);
+    std::fprintf(stderr, "tessaloom-cli: %s\n%s", error.empty() ? ("unknown argument " + args[0]).c_str() : error.c_str(),
+                 usage::UsageText(program).c_str());
     return 2;
   }
   CliWindow window(stdout, StdoutIsTerminal());

@@ -1,0 +1,205 @@
+#include "cli/usage.h"
+
+#include <algorithm>
+
+#include "sim/virtual_items.h"
+#include "version.h"
+
+namespace usage {
+
+namespace {
+
+constexpr std::string_view EXIT_STATUS = "0 done, 1 the job failed, 2 wrong usage.";
+
+}  // namespace
+
+const std::vector<Option>& DeviceOptions() {
+  static const std::vector<Option> options = {
+      {"--virtual", "[=OPTIONS]", "the virtual scanner, started as OPTIONS say (below)"},
+      {"--device", "PATH", "only the HID interface at PATH, as `devices` lists it"},
+  };
+  return options;
+}
+
+const std::vector<Option>& CommonOptions() {
+  static const std::vector<Option> options = {
+      {"-h", "", "print the usage; after a command, only that command's", "--help"},
+      {"--version", "", "the program's version"},
+  };
+  return options;
+}
+
+const Program& QuenlarCli() {
+  static const Program program = {
+      "quenlar-cli",
+      "check, convert and load barcode price lists into the scanner",
+      "Reads a tab-separated barcode price list (GBK text, a title line, barcodes of up to 13 "
+      "bytes, the texts to show), checks it, converts it into the scanner's flash database and "
+      "loads it: erase, write and read back sector by sector. Without DEVICE the first scanner "
+      "found on the native HID stack is taken.",
+      {
+          {"convert", "LIST", "check and convert a barcode list",
+           {{"--no-check13", "", "accept barcodes that are not exactly 13 bytes long"},
+            {"-o", "IMAGE", "write the image (header included) to IMAGE", "--output"}}},
+          {"inspect", "FILE [BARCODE...]",
+           "check an image and show what the scanner would show for each barcode",
+           {{"--flash", "", "FILE is a saved 4 MB flash, not an image"}}},
+          {"load", "LIST", "convert the list and load it into the scanner",
+           {{"--no-check13", "", "accept barcodes that are not exactly 13 bytes long"}},
+           true},
+          {"erase", "", "erase the first sector of the loaded data", {}, true},
+          {"devices", "", "list the HID collections and what the loader makes of each", {}, true},
+      },
+      {
+          {"OUTPUT",
+           "When standard output is not a terminal, every event is one line that scripts can "
+           "read, with the program's own text: [log] TEXT, [message] TEXT, [progress] N%, "
+           "[status] busy|done|failed. On a terminal the progress is a bar redrawn in place."},
+          {"EXIT STATUS", EXIT_STATUS, true},
+      },
+  };
+  return program;
+}
+
+const Program& TessaloomCli() {
+  static const Program program = {
+      "tessaloom-cli",
+      "set the scanner's clock to the computer's local time",
+      "Sends the computer's local time to the scanner, once, and prints the time it set. Every "
+      "failure is shown as a message. Without DEVICE the first scanner found on the native HID "
+      "stack is taken.",
+      {
+          {"", "", "set the scanner's clock", {}, true},
+      },
+      {
+          {"EXIT STATUS", "0 set, 1 a message was shown, 2 wrong usage.", true},
+      },
+  };
+  return program;
+}
+
+const std::vector<const Program*>& Programs() {
+  static const std::vector<const Program*> programs = {&QuenlarCli(), &TessaloomCli()};
+  return programs;
+}
+
+const Command* FindCommand(const Program& program, std::string_view name) {
+  for (const Command& command : program.commands)
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
+std::string Synopsis(const Program& program, const Command& command) {
+  std::string line(program.name);
+  if (!command.name.empty()) line += " " + std::string(command.name);
+  for (const Option& option : command.options) {
+    line += " [" + std::string(option.name);
+    if (!option.value.empty()) line += " " + std::string(option.value);
+    line += "]";
+  }
+  if (!command.operands.empty()) line += " " + std::string(command.operands);
+  if (command.device) line += " [DEVICE]";
+  return line;
+}
+
+namespace {
+
+// "  NAME  help", the help wrapped at 79 columns and aligned at `column`.
+void AddRow(std::string& out, std::string_view indent, std::string left, std::string_view help,
+            std::size_t column) {
+  out += std::string(indent) + left;
+  std::size_t at = indent.size() + left.size();
+  if (at + 2 > column) {
+    out += "\n";
+    at = 0;
+  }
+  bool first = true;
+  while (!help.empty()) {
+    std::size_t room = 79 - column;
+    std::size_t cut = help.size() <= room ? help.size() : help.rfind(' ', room);
+    if (cut == std::string_view::npos || cut == 0) cut = std::min(help.size(), room);
+    out += std::string(first ? column - at : column, ' ') + std::string(help.substr(0, cut)) + "\n";
+    help.remove_prefix(cut);
+    while (!help.empty() && help.front() == ' ') help.remove_prefix(1);
+    first = false;
+    at = 0;
+  }
+  if (first) out += "\n";
+}
+
+std::string OptionLeft(const Option& option) {
+  std::string left(option.name);
+  if (!option.alias.empty()) left += ", " + std::string(option.alias);
+  if (!option.value.empty()) left += (option.value.front() == '[' ? "" : " ") + std::string(option.value);
+  return left;
+}
+
+void AddDevice(std::string& out) {
+  out += "\nDEVICE:\n";
+  for (const Option& option : DeviceOptions()) AddRow(out, "  ", OptionLeft(option), option.help, 24);
+  out += "\nVirtual scanner OPTIONS, comma-separated, an identity first:\n";
+  for (const VirtualItem& item : VirtualItems()) {
+    std::string left(item.name);
+    if (!item.value.empty()) left += "=" + std::string(item.value);
+    AddRow(out, "  ", left, item.help, 24);
+  }
+}
+
+void AddCommon(std::string& out) {
+  out += "\n";
+  for (const Option& option : CommonOptions()) AddRow(out, "  ", OptionLeft(option), option.help, 24);
+}
+
+// "EXIT STATUS" -> "Exit status"
+std::string SentenceCase(std::string_view text) {
+  std::string out(text);
+  for (std::size_t i = 1; i < out.size(); ++i)
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+  return out;
+}
+
+void AddSections(std::string& out, const Program& program) {
+  for (const Section& section : program.sections)
+    if (section.inUsage) out += "\n" + SentenceCase(section.title) + ": " + std::string(section.text) + "\n";
+}
+
+}  // namespace
+
+std::string UsageText(const Program& program) {
+  const bool hasCommands = !program.commands.empty() && !program.commands.front().name.empty();
+  std::string out = "usage: " + std::string(program.name) +
+                    (hasCommands ? " COMMAND [OPTION...]\n" : " [DEVICE]\n");
+  out += "       " + std::string(program.name) + " --version\n\n";
+  std::string summary(program.summary);
+  if (!summary.empty() && summary[0] >= 'a' && summary[0] <= 'z') summary[0] = static_cast<char>(summary[0] - 'a' + 'A');
+  out += summary + ".\n";
+  if (hasCommands) out += "\nCommands:\n";
+  for (const Command& command : program.commands) {
+    if (!command.name.empty()) {
+      out += "  " + Synopsis(program, command).substr(program.name.size() + 1) + "\n";
+      AddRow(out, "", "", command.help, 6);
+    }
+    for (const Option& option : command.options) AddRow(out, "      ", OptionLeft(option), option.help, 28);
+  }
+  if (program.commands.end() != std::find_if(program.commands.begin(), program.commands.end(),
+                                             [](const Command& c) { return c.device; }))
+    AddDevice(out);
+  AddCommon(out);
+  AddSections(out, program);
+  return out;
+}
+
+std::string CommandUsage(const Program& program, const Command& command) {
+  std::string out = "usage: " + Synopsis(program, command) + "\n\n" + std::string(command.help) + ".\n";
+  if (!command.options.empty()) out += "\n";
+  for (const Option& option : command.options) AddRow(out, "  ", OptionLeft(option), option.help, 24);
+  if (command.device) AddDevice(out);
+  AddSections(out, program);
+  return out;
+}
+
+std::string VersionLine(const Program& program) {
+  return std::string(program.name) + " " + QUENLAR_VERSION;
+}
+
+}  // namespace usage
