@@ -6,45 +6,13 @@
 #include <memory>
 
 #include "link/hid_link.h"
-#include "sim/virtual_scanner.h"
-#include "support/recording_window.h"
+#include "support/scanner_fixture.h"
 
 namespace {
 
-using Events = std::vector<std::string>;
-
-// The virtual scanner, with the overlapped open made to fail on request: the
-// scanner is found, but its path cannot be opened for the job.
-class ScannerWithFailingOpen : public VirtualScanner {
- public:
-  using VirtualScanner::VirtualScanner;
-  hid::Handle Open(const std::string& path, hid::OpenMode mode) override {
-    if (failOverlappedOpen && mode == hid::OpenMode::Overlapped) return hid::INVALID_HANDLE;
-    return VirtualScanner::Open(path, mode);
-  }
-  bool failOverlappedOpen = false;
-};
-
-class SetTime : public ::testing::Test {
+class SetTime : public ScannerFixture {
  protected:
-  void Start(const std::string& options) {
-    VirtualOptions parsed;
-    std::string error;
-    ASSERT_TRUE(ParseVirtualOptions(options, parsed, error)) << error;
-    scanner_ = std::make_unique<ScannerWithFailingOpen>(parsed);
-    hid::SetPlatform(scanner_.get());
-    ResetLink(CLOCK_PROFILE);
-    SetMainWindow(&window_);
-  }
-  void TearDown() override {
-    if (!scanner_) return;
-    ShutDownLink();
-    EXPECT_TRUE(scanner_->ProtocolErrors().empty()) << ::testing::PrintToString(scanner_->ProtocolErrors());
-    EXPECT_EQ(scanner_->OpenHandles(), 0u);
-    EXPECT_EQ(scanner_->OpenEvents(), 0u);
-    hid::SetPlatform(nullptr);
-    SetMainWindow(nullptr);
-  }
+  void Start(const std::string& options) { ScannerFixture::Start(options, CLOCK_PROFILE); }
   // Bytes first..last of the last report that reached the scanner.
   std::vector<std::uint8_t> Sent(std::size_t first, std::size_t last) {
     const auto reports = scanner_->OutputReports();
@@ -52,9 +20,6 @@ class SetTime : public ::testing::Test {
     if (reports.empty()) return {};
     return {reports.back().begin() + static_cast<long>(first), reports.back().begin() + static_cast<long>(last + 1)};
   }
-
-  RecordingWindow window_;
-  std::unique_ptr<ScannerWithFailingOpen> scanner_;
 };
 
 std::vector<std::uint8_t> Ascii(const std::string& text) { return {text.begin(), text.end()}; }
@@ -125,7 +90,7 @@ class SetTimeFailure : public SetTime, public ::testing::WithParamInterface<Fail
 TEST_P(SetTimeFailure, ShowsItsBoxesInOrderAndReleasesEverything) {
   const FailureCase& c = GetParam();
   Start(c.options);
-  scanner_->failOverlappedOpen = c.failOpen;
+  if (c.failOpen) scanner_->refuseOpen = hid::OpenMode::Overlapped;
   SetScannerTime();
   EXPECT_EQ(window_.Of("message"), c.messages);
   EXPECT_EQ(scanner_->OutputReports().size(), c.reportsSent);

@@ -8,7 +8,7 @@
 #include "format/flash_database.h"
 #include "loader/flash/download.h"
 #include "report_bytes.h"
-#include "scanner_fixture.h"
+#include "support/scanner_fixture.h"
 #include "test_image.h"
 
 namespace {

@@ -14,8 +14,7 @@
 #include "loader/flash/download.h"
 #include "price_lists.h"
 #include "report_bytes.h"
-#include "scanner_fixture.h"
-#include "support/temp_file.h"
+#include "support/load_fixture.h"
 #include "test_image.h"
 
 namespace {
@@ -52,10 +51,7 @@ void PrintTo(const DownloadCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Name(const ::testing::TestParamInfo<DownloadCase>& info) { return info.param.name; }
 
-class LoadJobDownload : public ScannerFixtureOf<::testing::TestWithParam<DownloadCase>> {
- protected:
-  TempFolder folder_;
-};
+using LoadJobDownload = LoadFixtureOf<::testing::TestWithParam<DownloadCase>>;
 
 TEST_P(LoadJobDownload, EndsAsTheTableSays) {
   const DownloadCase& c = GetParam();

@@ -11,7 +11,7 @@
 #include "format/flash_database.h"
 #include "loader/flash/erase_job.h"
 #include "report_bytes.h"
-#include "scanner_fixture.h"
+#include "support/scanner_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "format/scanner_protocol.h"
 #include "loader/flash/flash_commands.h"
 #include "report_bytes.h"
-#include "scanner_fixture.h"
+#include "support/scanner_fixture.h"
 #include "test_image.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "report_bytes.h"
-#include "scanner_fixture.h"
+#include "support/scanner_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "link/text_command.h"
 #include "report_bytes.h"
-#include "scanner_fixture.h"
+#include "support/scanner_fixture.h"
 
 namespace {
 

@@ -13,8 +13,7 @@
 #include "loader/flash/image_buffer.h"
 #include "price_lists.h"
 #include "report_bytes.h"
-#include "scanner_fixture.h"
-#include "support/temp_file.h"
+#include "support/load_fixture.h"
 
 namespace {
 
@@ -42,10 +41,7 @@ void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 
 std::string OutcomeName(const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; }
 
-class LoadOutcome : public ScannerFixtureOf<::testing::TestWithParam<OutcomeCase>> {
- protected:
-  TempFolder folder_;
-};
+using LoadOutcome = LoadFixtureOf<::testing::TestWithParam<OutcomeCase>>;
 
 TEST_P(LoadOutcome, EndsAsTheTableSays) {
   Start(GetParam().options);
@@ -104,10 +100,7 @@ void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.identity; }
 
 std::string ModeName(const ::testing::TestParamInfo<ModeCase>& info) { return info.param.identity; }
 
-class LoadedFrom : public ScannerFixtureOf<::testing::TestWithParam<ModeCase>> {
- protected:
-  TempFolder folder_;
-};
+using LoadedFrom = LoadFixtureOf<::testing::TestWithParam<ModeCase>>;
 
 TEST_P(LoadedFrom, LogsEveryStepAndEachBarcodeScansToItsText) {
   Start(GetParam().identity);
@@ -138,10 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"direct", {"log:完成！！", "status:2"}}),
     ModeName);
 
-class LoadJob : public ScannerFixture {
- protected:
-  TempFolder folder_;
-};
+using LoadJob = LoadFixtureOf<>;
 
 TEST_F(LoadJob, FailedChecksSendNothingToTheScanner) {
   Start("loading");

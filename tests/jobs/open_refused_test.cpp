@@ -5,7 +5,7 @@
 #include "clock/set_time.h"
 #include "loader/flash/download.h"
 #include "loader/flash/erase_job.h"
-#include "scanner_fixture.h"
+#include "support/scanner_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "loader/flash/connect_scanner.h"
 #include "loader/flash/erase_job.h"
 #include "report_bytes.h"
-#include "scanner_fixture.h"
+#include "support/scanner_fixture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "link/hid_link.h"
 #include "loader/convert/load_job.h"
-#include "sim/virtual_scanner.h"
 #include "support/recording_window.h"
+#include "support/scanner_fixture.h"
 #include "support/temp_file.h"
 
 namespace {
@@ -51,27 +51,16 @@ class LockedWindow : public RecordingWindow {
 };
 
 // A dialog on the virtual scanner, its jobs on real worker threads.
-class DialogOnScanner : public testing::Test {
+class DialogOnScanner : public ScannerFixtureOf<testing::Test, LockedWindow> {
  protected:
-  void SetUp() override {
-    hid::SetPlatform(&scanner);
-    ResetLink(LOADER_PROFILE);
-    SetMainWindow(&window);
-  }
-  void TearDown() override {
-    ShutDownLink();
-    hid::SetPlatform(nullptr);
-    SetMainWindow(nullptr);
-  }
-  VirtualScanner scanner;
-  LockedWindow window;
+  void SetUp() override { Start(""); }
   TempFolder folder;
 };
 
 TEST_F(DialogOnScanner, LoadDisablesItsControlsRunsTheJobAndEnablesThemAgain) {
-  window.path = folder.Write("list.txt", "Code\tName\n6901234567892\tWater\n");
+  window_.path = folder.Write("list.txt", "Code\tName\n6901234567892\tWater\n");
 
-  LoaderDialog dialog(window);
+  LoaderDialog dialog(window_);
   dialog.OnInitDialog();
   EXPECT_EQ(g_check13, 1);
   dialog.OnLoadFile();
@@ -79,7 +68,7 @@ TEST_F(DialogOnScanner, LoadDisablesItsControlsRunsTheJobAndEnablesThemAgain) {
   dialog.WaitForJobs();
   EXPECT_FALSE(dialog.JobRunning());
 
-  const auto events = window.WithoutLabels();
+  const auto events = window_.WithoutLabels();
   ASSERT_GE(events.size(), 4u);
   EXPECT_EQ(events[0], "disable:1002");
   EXPECT_EQ(events[1], "disable:1020");
@@ -87,27 +76,27 @@ TEST_F(DialogOnScanner, LoadDisablesItsControlsRunsTheJobAndEnablesThemAgain) {
   EXPECT_EQ(events[events.size() - 2], "enable:1002");
   EXPECT_EQ(events[events.size() - 1], "enable:1020");
   EXPECT_EQ(std::count(events.begin(), events.end(), "log:有1条"), 1);
-  EXPECT_EQ(scanner.Scan("6901234567892"), std::optional<std::string>("Name:Water\n"));
+  EXPECT_EQ(scanner().Scan("6901234567892"), std::optional<std::string>("Name:Water\n"));
 }
 
 // Open stays usable during a load: a list picked then is for the next load,
 // and the running job keeps reading the list it started with.
 TEST_F(DialogOnScanner, PickingAFileDuringALoadLeavesTheRunningJobAlone) {
-  window.path = folder.Write("first.txt", "Code\tName\n6901234567892\tWater\n");
+  window_.path = folder.Write("first.txt", "Code\tName\n6901234567892\tWater\n");
   const std::string next = folder.Write("next.txt", "Code\tName\n6901234567809\tMilk\n");
 
-  LoaderDialog dialog(window);
+  LoaderDialog dialog(window_);
   dialog.OnInitDialog();
   dialog.OnLoadFile();
   do dialog.OnBrowse(next);  // as fast as the user-interface thread can
   while (dialog.JobRunning());
   dialog.WaitForJobs();
 
-  EXPECT_EQ(window.Of("status").back(), "2");
-  EXPECT_EQ(scanner.Scan("6901234567892"), std::optional<std::string>("Name:Water\n"));
-  EXPECT_EQ(scanner.Scan("6901234567809"), std::nullopt);
+  EXPECT_EQ(window_.Of("status").back(), "2");
+  EXPECT_EQ(scanner().Scan("6901234567892"), std::optional<std::string>("Name:Water\n"));
+  EXPECT_EQ(scanner().Scan("6901234567809"), std::nullopt);
   // Whichever wrote last, the path is whole.
-  EXPECT_TRUE(g_fileName == next || g_fileName == window.path) << g_fileName;
+  EXPECT_TRUE(g_fileName == next || g_fileName == window_.path) << g_fileName;
 }
 
 TEST(LoaderDialog, CheckBoxSetsTheRuleAndBrowseSetsThePath) {

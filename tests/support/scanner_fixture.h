@@ -1,8 +1,9 @@
 #pragma once
 // A test on the virtual scanner: the scanner made from an option list and
-// installed as the platform, the link reset to a profile, a recording main
-// window. At the end it checks that the scanner saw no protocol error and
-// that no handle, event or interface set was left open.
+// installed as the platform, the link reset to a profile, a main window that
+// records (or one the test names, such as a dialog's). At the end it checks
+// that the scanner saw no protocol error and that no handle, event or
+// interface set was left open.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,30 +11,31 @@
 #include <vector>
 
 #include "link/hid_link.h"
-#include "loader/convert/load_job.h"
-#include "staged_scanner.h"
 #include "support/recording_window.h"
+#include "support/staged_scanner.h"
 
 using Events = std::vector<std::string>;
 
-template <typename Base = ::testing::Test>
+template <typename Base = ::testing::Test, typename Window = RecordingWindow>
 class ScannerFixtureOf : public Base {
  protected:
-  void Start(const std::string& options, const LinkProfile& profile = LOADER_PROFILE) {
-    StartWith<StagedScanner>(options, profile);
+  // `window` is the jobs' main window; without one, window_.
+  void Start(const std::string& options, const LinkProfile& profile = LOADER_PROFILE,
+             JobWindow* window = nullptr) {
+    StartWith<StagedScanner>(options, profile, window);
   }
 
   // The same with a scanner of a test's own kind.
   template <typename Scanner>
-  void StartWith(const std::string& options, const LinkProfile& profile = LOADER_PROFILE) {
+  void StartWith(const std::string& options, const LinkProfile& profile = LOADER_PROFILE,
+                 JobWindow* window = nullptr) {
     VirtualOptions parsed;
     std::string error;
     ASSERT_TRUE(ParseVirtualOptions(options, parsed, error)) << error;
     scanner_ = std::make_unique<Scanner>(parsed);
     hid::SetPlatform(scanner_.get());
     ResetLink(profile);
-    SetMainWindow(&window_);
-    g_check13 = 1;
+    SetMainWindow(window ? window : &window_);
   }
 
   void TearDown() override {
@@ -63,7 +65,7 @@ class ScannerFixtureOf : public Base {
     return labels;
   }
 
-  RecordingWindow window_;
+  Window window_;
   std::unique_ptr<StagedScanner> scanner_;
 };
 
