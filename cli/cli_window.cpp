@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "link/messages.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -44,20 +46,37 @@ void CliWindow::PrintLine(std::string_view text) {
   std::fflush(out_);
 }
 
+void CliWindow::NoteFailureText(std::string_view text) {
+  if (!errorKeyword_) errorKeyword_ = FailureKeyword(text);
+}
+
+void CliWindow::SetErrorKeyword(const char* keyword) {
+  if (!errorKeyword_) errorKeyword_ = keyword;
+}
+
+void CliWindow::ReportFailure() {
+  if (!terminal_) PrintLine(std::string("[error] ") + (errorKeyword_ ? errorKeyword_ : KEYWORD_FAILED));
+  errorKeyword_ = nullptr;
+}
+
 void CliWindow::ShowMessage(std::string_view text) {
   ++messages_;
+  NoteFailureText(text);
   text = WithoutLineEnd(text);
   PrintLine(std::string(terminal_ ? "!! " : "[message] ") + std::string(text));
 }
 
 void CliWindow::AppendLog(std::string_view text) {
+  NoteFailureText(text);
   text = WithoutLineEnd(text);
   PrintLine(std::string(terminal_ ? "" : "[log] ") + std::string(text));
 }
 
 void CliWindow::SetStatus(int status) {
   lastStatus_ = status;
+  if (status == STATUS_BUSY) errorKeyword_ = nullptr;
   if (terminal_ && status == STATUS_BUSY) return;  // the log already says it has started
+  if (status == STATUS_FAILED) ReportFailure();
   PrintLine(std::string(terminal_ ? "== " : "[status] ") + StatusWord(status));
 }
 

@@ -3,6 +3,7 @@
 // order. When standard output is not a terminal each event is one line that
 // scripts can read:
 //   [log] TEXT   [message] TEXT   [status] busy|done|failed   [progress] N%
+//   [error] KEYWORD (before [status] failed: the first failure text's keyword)
 // TEXT is the system's text, with a trailing CR LF left off. On a terminal
 // the same texts come friendlier, with the progress on one line.
 #include <cstdio>
@@ -25,6 +26,12 @@ class CliWindow : public JobWindow {
   void SetPathText(std::string path) { path_ = std::move(path); }
   int LastStatus() const { return lastStatus_; }
   int MessagesShown() const { return messages_; }
+  // The keyword of a failure that no text of the messages table tells of;
+  // a failure text shown before it takes precedence.
+  void SetErrorKeyword(const char* keyword);
+  // In line mode, the `[error] KEYWORD` line (SetStatus(STATUS_FAILED) prints
+  // it itself); the keyword is then forgotten.
+  void ReportFailure();
   // Any other line (trace, summaries), kept apart from a progress line.
   void PrintLine(std::string_view text);
   // PrintLine as a sink for the device session's lines.
@@ -39,6 +46,9 @@ class CliWindow : public JobWindow {
   bool terminal_;
   bool progressOpen_ = false;
   std::string path_;
+  void NoteFailureText(std::string_view text);
+
+  const char* errorKeyword_ = nullptr;  // since the job's busy status
   int lastStatus_ = 0;
   int messages_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "cli/utf8_args.h"
 #include "format/flash_database.h"
 #include "link/hid_link.h"
+#include "link/messages.h"
 #include "loader/convert/load_job.h"
 #include "loader/flash/erase_job.h"
 #include "loader/flash/image_buffer.h"
@@ -21,9 +22,6 @@
 
 namespace {
 
-constexpr int EXIT_DONE = 0;
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "quenlar-cli: %s\n", problem.c_str());
@@ -97,6 +95,7 @@ int Convert(std::vector<std::string> args) {
   if (!ConvertBarcodeList(&imageEnd)) return EXIT_FAILED;
   if (!imagePath.empty() && !WriteWholeFile(imagePath, g_imageBuffer, imageEnd)) {
     window.ShowMessage("cannot write the image to " + imagePath);
+    window.SetErrorKeyword("cannot-write");
     window.SetStatus(STATUS_FAILED);
     return EXIT_FAILED;
   }

@@ -9,6 +9,7 @@
 #include "cli/utf8_args.h"
 #include "clock/set_time.h"
 #include "link/hid_link.h"
+#include "link/messages.h"
 
 namespace {
 
@@ -16,32 +17,34 @@ int Run(std::vector<std::string> args) {
   const usage::Program& program = usage::TessaloomCli();
   if (args.size() == 1 && args[0] == "--version") {
     std::printf("%s\n", usage::VersionLine(program).c_str());
-    return 0;
+    return EXIT_DONE;
   }
   DeviceChoice choice;
   std::string error;
   if (!TakeDeviceOptions(args, choice, error) || !args.empty()) {
     if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
       std::fputs(usage::UsageText(program).c_str(), stdout);
-      return 0;
+      return EXIT_DONE;
     }
     std::fprintf(stderr, "tessaloom-cli: %s\n%s", error.empty() ? ("unknown argument " + args[0]).c_str() : error.c_str(),
                  usage::UsageText(program).c_str());
-    return 2;
+    return EXIT_USAGE;
   }
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
   if (!session.Open(choice, window.Lines(), error)) {
     std::fprintf(stderr, "tessaloom-cli: %s\n", error.c_str());
-    return 1;
+    return EXIT_FAILED;
   }
   ResetLink(CLOCK_PROFILE);
   SetMainWindow(&window);
   g_setTimeRunning = true;
   UpdateTimeThread(nullptr);
   ShutDownLink();
+  const bool failed = window.MessagesShown() != 0;
+  if (failed) window.ReportFailure();
   session.Close(true);
-  return window.MessagesShown() == 0 ? 0 : 1;
+  return failed ? EXIT_FAILED : EXIT_DONE;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "link/hid_link.h"
 #include "link/job_window.h"
 #include "link/text_command.h"
+#include "link/messages.h"
 
 std::atomic<bool> g_setTimeRunning{false};
 
@@ -41,13 +42,13 @@ void SetScannerTime() {
   JobWindow& window = MainWindow();
   const std::uint8_t found = FindScanner();
   if (found == FIND_NONE) {
-    window.ShowMessage("未找到设备");
+    window.ShowMessage(MSG_NOT_FOUND);
     CloseDeviceHandles();
     return;
   }
   JobDevice device;  // the event is made before the handle is tested
   if (!device.IsOpen()) {
-    ReportOpenFailure("No equipment found", true);
+    ReportOpenFailure(MSG_NO_EQUIPMENT, true);
     CloseDeviceHandles();
     return;
   }
@@ -57,14 +58,14 @@ void SetScannerTime() {
   if (report == hid::Transfer::TimedOut) return;
   const hid::Transfer answer = ReadReport(device.handle(), device.event());
   if (answer == hid::Transfer::TimedOut) {
-    window.ShowMessage("Check failed!");
+    window.ShowMessage(MSG_CHECK_FAILED);
     return;
   }
   // A transfer that failed at once means the scanner left after it was
   // found: the time never got there, and silence would pass for success.
   if (report == hid::Transfer::Failed || answer == hid::Transfer::Failed) {
-    window.ShowMessage("No equipment found");
-    window.ShowMessage("Check failed!");
+    window.ShowMessage(MSG_NO_EQUIPMENT);
+    window.ShowMessage(MSG_CHECK_FAILED);
     device.CloseThroughLink();
     return;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "link/job_window.h"
+#include "link/messages.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ std::uint8_t ClockCode(std::uint16_t productId) {
   }
 }
 
-constexpr char MSG_TIMED_OUT[] = "烧录超时!";
 
 // Usage keys of the collections that are never the scanner's vendor collection.
 constexpr std::uint32_t USAGE_MOUSE = 0x0102;

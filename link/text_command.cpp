@@ -6,6 +6,7 @@
 #include "format/scanner_protocol.h"
 #include "link/hid_link.h"
 #include "link/job_window.h"
+#include "link/messages.h"
 
 void FillTextCommandReport(std::string_view text) {
   g_outReport[1] = CMD_TEXT;
@@ -20,18 +21,18 @@ TextCommandResult SendTextCommand(std::string_view text) {
   }
   const hid::Handle device = hid::ThePlatform().Open(g_devicePath, hid::OpenMode::Sync);
   if (device == hid::INVALID_HANDLE) {
-    ReportOpenFailure("设备不存在", false);
+    ReportOpenFailure(MSG_NO_DEVICE, false);
     CloseDeviceHandles();
     return TextCommandResult::NotDelivered;
   }
   FillTextCommandReport(text);
   if (WriteReportSync(device) == hid::Transfer::TimedOut) {
-    MainWindow().AppendLog("发送失败！");
+    MainWindow().AppendLog(MSG_SEND_FAILED);
     CloseDeviceHandles(device);
     return TextCommandResult::NotDelivered;
   }
   if (ReadReportSync(device) == hid::Transfer::TimedOut) {
-    MainWindow().AppendLog("响应失败！");
+    MainWindow().AppendLog(MSG_NO_ANSWER);
     CloseDeviceHandles(device);
     return TextCommandResult::NotDelivered;
   }
@@ -49,6 +50,6 @@ SwitchResult EnterLoadingMode() {
     if (FindScanner() == FIND_TARGET) return SwitchResult::InLoadingMode;
     platform.Sleep(SWITCH_PAUSE_MS);
   }
-  MainWindow().AppendLog("未检测到设备");
+  MainWindow().AppendLog(MSG_NOT_DETECTED);
   return SwitchResult::NotSwitched;
 }

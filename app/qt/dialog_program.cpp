@@ -8,11 +8,9 @@
 
 #include "app/device_session.h"
 #include "link/hid_link.h"
+#include "link/messages.h"
 
 namespace {
-
-constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_NO_PLATFORM = 1;
 
 void PrintUsage(std::FILE* out, const DialogProgram& program) {
   std::fprintf(out,
@@ -32,7 +30,7 @@ int RunDialogProgram(int& argc, char** argv, const DialogProgram& program,
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
       PrintUsage(stdout, program);
-      return 0;
+      return EXIT_DONE;
     }
   QApplication application(argc, argv);  // takes its own options out of argv
   QApplication::setApplicationName(QString::fromUtf8(program.name));
@@ -51,7 +49,7 @@ int RunDialogProgram(int& argc, char** argv, const DialogProgram& program,
   DeviceSession session;
   if (!session.Open(choice, LinesTo(stderr), error)) {
     std::fprintf(stderr, "%s: %s\n", program.command, error.c_str());
-    return EXIT_NO_PLATFORM;
+    return EXIT_FAILED;
   }
   ResetLink(program.profile);
   runDialog();

@@ -6,6 +6,7 @@
 
 #include "clock/win32/vostrel_dlg.h"
 #include "link/hid_link.h"
+#include "link/messages.h"
 #include "app/win32/program_name.h"
 #include "app/win32/program_session.h"
 #include "app/win32/wide_text.h"
@@ -13,9 +14,6 @@
 CVostrelApp theApp;
 
 namespace {
-
-constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_NO_DIALOG = 1;
 
 constexpr char USAGE[] =
     "usage: Tessaloom.exe [--virtual[=OPTIONS]] [--device PATH]\n"
@@ -37,7 +35,7 @@ BOOL CVostrelApp::InitInstance() {
   ResetLink(CLOCK_PROFILE);
   {
     CVostrelDlg dialog;
-    if (dialog.DoModal() == -1) m_exitCode = EXIT_NO_DIALOG;
+    if (dialog.DoModal() == -1) m_exitCode = EXIT_FAILED;
   }
   ShutDownLink();
   session.Close(true);

@@ -8,12 +8,6 @@
 #include "format/flash_database.h"
 #include "loader/convert/list_file.h"
 
-std::string FillInMessage(const char* format, long long a, long long b) {
-  char buffer[256];
-  std::snprintf(buffer, sizeof buffer, format, static_cast<int>(a), static_cast<int>(b));
-  return buffer;
-}
-
 namespace {
 
 constexpr char TAB = '\t';

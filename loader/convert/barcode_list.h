@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format/barcode_field.h"
+#include "link/messages.h"
 
 inline constexpr std::size_t LIST_CAPACITY = 16000;  // stored lines, the title line included
 inline constexpr std::size_t MAX_TITLES = 16;
@@ -43,17 +44,3 @@ bool FindDuplicateBarcode(const BarcodeList& list, DuplicatePair& pair);
 
 // Puts records 1..n in ascending barcode order; texts move with their barcodes.
 void SortRecords(BarcodeList& list);
-
-// The system's texts.
-inline constexpr char MSG_CANNOT_OPEN[] =
-    "没有文件,请检查文件路径是否正确,或者被其他软件打开占用";
-inline constexpr char MSG_FILE_TOO_LARGE[] = "文件大于限制大小，请删减条码后，再生成";
-inline constexpr char MSG_BARCODE_TOO_LONG[] = "第%d行的条码大于13位,请调整后再重新生成\r\n";
-inline constexpr char MSG_BARCODE_TOO_SHORT[] = "第%d行的条码小于13位,请调整后再重新生成\r\n";
-inline constexpr char MSG_TOO_MANY_RECORDS[] = "文件长度大于15000条数据，请删减条码后，再生成";
-inline constexpr char MSG_DUPLICATE[] = "第%d行和第%d行条码相同，请更改后再生成";
-// Our own, for a file with no line at all (not even a title line).
-inline constexpr char MSG_EMPTY_FILE[] = "文件为空，没有标题行和条码，请检查文件后，再生成";
-
-// printf-style formatting of the texts above.
-std::string FillInMessage(const char* format, long long a, long long b = 0);

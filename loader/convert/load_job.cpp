@@ -6,6 +6,7 @@
 #include "loader/convert/barcode_list.h"
 #include "loader/convert/flash_image.h"
 #include "loader/flash/download.h"
+#include "link/messages.h"
 
 std::string g_fileName;
 std::mutex g_fileNameLock;
@@ -39,22 +40,22 @@ bool ConvertBarcodeList(std::size_t* imageEnd) {
   if (!ReadBarcodeList(path, g_check13 != 0, list, message)) return Fail(message);
 
   const std::size_t records = list.RecordCount();
-  Log(FillInMessage("有%d条", static_cast<long long>(records)));
+  Log(FillInMessage(MSG_RECORD_COUNT, static_cast<long long>(records)));
   if (records > MAX_RECORDS) return Fail(MSG_TOO_MANY_RECORDS);
 
-  Log("正在检测是否有相同条码");
+  Log(MSG_CHECKING_DUPLICATES);
   DuplicatePair pair;
   if (FindDuplicateBarcode(list, pair))
     return Fail(FillInMessage(MSG_DUPLICATE, static_cast<long long>(pair.firstLine),
                               static_cast<long long>(pair.secondLine)));
 
-  Log("正在转换中...");
+  Log(MSG_CONVERTING);
   SortRecords(list);
   const std::size_t end = FlashImageEnd(list, records);
   if (end > IMAGE_BUFFER_SIZE)
     return Fail(FillInMessage(MSG_IMAGE_TOO_LARGE, static_cast<long long>(end)));
   BuildFlashImage(list, records);
-  Log("转换完成!");
+  Log(MSG_CONVERTED);
   if (imageEnd) *imageEnd = end;
   return true;
 }
@@ -65,8 +66,8 @@ unsigned LoadThreadProc(void*) {
     if (result == DOWNLOAD_FAILED) {
       MainWindow().SetStatus(STATUS_FAILED);  // the download has said why
     } else {
-      Log("完成！！");
-      if (result != DOWNLOAD_DIRECT_MODE) Log("请双击按钮退出加载模式！！");
+      Log(MSG_ALL_DONE);
+      if (result != DOWNLOAD_DIRECT_MODE) Log(MSG_LEAVE_LOADING_MODE);
       MainWindow().SetStatus(STATUS_DONE);
     }
   }

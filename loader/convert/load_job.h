@@ -6,15 +6,13 @@
 #include <mutex>
 #include <string>
 
+#include "link/messages.h"
+
 // Written by the dialog's file picker and by the load job as it starts, on
 // different threads; both writes hold the lock.
 extern std::string g_fileName;
 extern std::mutex g_fileNameLock;
 extern std::uint8_t g_check13;  // 1: barcodes must be exactly 13 bytes
-
-// Our own text for a list whose texts do not fit the 2 MB image.
-inline constexpr char MSG_IMAGE_TOO_LARGE[] =
-    "转换后的数据为%d字节，大于2MB的存储空间，请删减条码或缩短文字后，再生成";
 
 // The steps before the download: fill the image with 0xFF, set the lamp
 // busy, read the path, read and check the list, look for equal barcodes,

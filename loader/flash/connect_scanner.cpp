@@ -5,6 +5,7 @@
 #include "link/job_window.h"
 #include "link/text_command.h"
 #include "loader/flash/flash_commands.h"
+#include "link/messages.h"
 
 std::uint8_t ConnectScanner() {
   switch (FindScanner()) {
@@ -18,6 +19,6 @@ std::uint8_t ConnectScanner() {
     default:
       break;
   }
-  MainWindow().AppendLog("未检测到设备");
+  MainWindow().AppendLog(MSG_NOT_DETECTED);
   return FIND_NONE;
 }

@@ -11,6 +11,7 @@
 #include "loader/flash/image_buffer.h"
 #include "loader/flash/connect_scanner.h"
 #include "loader/flash/flash_commands.h"
+#include "link/messages.h"
 
 std::uint8_t g_imageBuffer[IMAGE_BUFFER_SIZE];
 std::uint32_t g_flashAddress = 0;
@@ -70,7 +71,7 @@ bool WriteAndVerify(const JobDevice& device, std::size_t dataLength) {
           ReadBlock(device.handle(), device.event(), n, g_flashAddress + x, readBack);
       if (read == FlashCommandResult::TimedOut) return false;
       if (read != FlashCommandResult::Completed || std::memcmp(readBack, data + x, n) != 0) {
-        Log("校验失败!");
+        Log(MSG_VERIFY_FAILED);
         return false;
       }
       CountProgress(block);
@@ -84,7 +85,7 @@ bool WriteAndVerify(const JobDevice& device, std::size_t dataLength) {
 
 std::uint8_t DownloadImage() {
   std::memset(g_outReport, 0, sizeof g_outReport);
-  Log("开始加载!");
+  Log(MSG_LOAD_STARTED);
   const std::uint8_t mode = ConnectScanner();
   if (mode == FIND_NONE) return DOWNLOAD_FAILED;
 
@@ -98,7 +99,7 @@ std::uint8_t DownloadImage() {
   {
     JobDevice device;
     if (!device.IsOpen()) {
-      ReportOpenFailure("设备不存在", false);
+      ReportOpenFailure(MSG_NO_DEVICE, false);
       return DOWNLOAD_FAILED;
     }
     if (!WriteAndVerify(device, dataLength)) return DOWNLOAD_FAILED;
@@ -109,11 +110,11 @@ std::uint8_t DownloadImage() {
     // With no data there was nothing to read back, so the finishing exchange
     // is the only sign that a scanner took the (empty) database.
     if (dataLength == 0 && finish != FlashCommandResult::Completed) {
-      Log("校验失败!");
+      Log(MSG_VERIFY_FAILED);
       return DOWNLOAD_FAILED;
     }
   }
   SetProgressLabel(100);
-  Log("加载完成");
+  Log(MSG_LOADED);
   return mode == FIND_DIRECT ? DOWNLOAD_DIRECT_MODE : DOWNLOAD_LOADING_MODE;
 }

@@ -6,29 +6,30 @@
 #include "loader/flash/connect_scanner.h"
 #include "loader/flash/download.h"
 #include "loader/flash/flash_commands.h"
+#include "link/messages.h"
 
 JobResult EraseLoadedData() {
-  MainWindow().AppendLog("正在查找设备");
+  MainWindow().AppendLog(MSG_SEARCHING);
   const std::uint8_t mode = ConnectScanner();
   if (mode == FIND_NONE) return JobResult::Failed;
   {
     JobDevice device;
     if (!device.IsOpen()) {
-      ReportOpenFailure("设备不存在", false);
+      ReportOpenFailure(MSG_NO_DEVICE, false);
       return JobResult::Failed;
     }
     SetProgressLabel(0);
-    MainWindow().AppendLog("正在擦除数据！！");
+    MainWindow().AppendLog(MSG_ERASING);
     const FlashCommandResult erase = EraseSector(device.handle(), device.event(), DATA_AREA_ADDRESS);
     if (erase == FlashCommandResult::TimedOut) return JobResult::Failed;
     // An erase whose report or answer failed at once never reached the
     // scanner: that is no deletion to report as done.
     if (erase == FlashCommandResult::ReportFailed) {
-      MainWindow().AppendLog("Erase烧录失败!");
+      MainWindow().AppendLog(MSG_ERASE_FAILED);
       return JobResult::Failed;
     }
     if (erase == FlashCommandResult::AnswerFailed) {
-      MainWindow().AppendLog("SPI擦除失败!");
+      MainWindow().AppendLog(MSG_SPI_ERASE_FAILED);
       return JobResult::Failed;
     }
     if (mode == FIND_DIRECT) FinishDirect(device.handle(), device.event(), 0);
@@ -36,7 +37,7 @@ JobResult EraseLoadedData() {
     CloseDeviceHandles();
   }
   SetProgressLabel(100);
-  MainWindow().AppendLog("删除完成");
+  MainWindow().AppendLog(MSG_ERASED);
   return JobResult::Done;
 }
 

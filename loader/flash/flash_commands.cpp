@@ -6,6 +6,7 @@
 #include "format/scanner_protocol.h"
 #include "link/hid_link.h"
 #include "link/job_window.h"
+#include "link/messages.h"
 
 namespace {
 
@@ -47,10 +48,10 @@ FlashCommandResult Exchange(hid::Handle device, hid::Event event, const FailureT
   return FlashCommandResult::Completed;
 }
 
-constexpr FailureTexts ERASE_TEXTS = {"Erase烧录失败!", "SPI擦除失败!", false};
-constexpr FailureTexts WRITE_TEXTS = {"WRITE烧录失败!", "SPI写入校验失败!", false};
-constexpr FailureTexts READ_TEXTS = {"SPI读取烧录失败!", "SPI读取校验失败!", false};
-constexpr FailureTexts FINISH_TEXTS = {"烧录失败!", "校验失败!", true};
+constexpr FailureTexts ERASE_TEXTS = {MSG_ERASE_FAILED, MSG_SPI_ERASE_FAILED, false};
+constexpr FailureTexts WRITE_TEXTS = {MSG_WRITE_FAILED, MSG_SPI_WRITE_CHECK_FAILED, false};
+constexpr FailureTexts READ_TEXTS = {MSG_READ_FAILED, MSG_SPI_READ_CHECK_FAILED, false};
+constexpr FailureTexts FINISH_TEXTS = {MSG_FINISH_FAILED, MSG_VERIFY_FAILED, true};
 
 }  // namespace
 
@@ -110,7 +111,7 @@ std::uint8_t QueryDirectState() {
   PutCrc(1, 6);
   JobDevice device;
   if (!device.IsOpen()) {
-    ReportOpenFailure("设备不存在", false);
+    ReportOpenFailure(MSG_NO_DEVICE, false);
     return 1;
   }
   if (WriteReport(device.handle(), device.event()) == hid::Transfer::TimedOut) return 0xFF;

@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/messages.h"
 #include "sim/uhid/scanner_front_end.h"
 #include "sim/uhid/uhid_descriptor.h"
 #include "sim/uhid/uhid_device.h"
@@ -38,9 +39,7 @@
 
 namespace {
 
-constexpr int EXIT_STOPPED = 0;
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_STOPPED = EXIT_DONE;
 
 constexpr char DEVICE_NAME[] = "Virtual scanner";
 

@@ -78,6 +78,7 @@ expect_lines "inspect a cut image" 1 "image: broken: the length field 24678 does
 
 expect "short barcode" 1 "[status] busy
 [log] 第3行的条码小于13位,请调整后再重新生成
+[error] bad-list
 [status] failed" -- "$Q" convert "$examples/bad/short-barcode.txt"
 
 expect "short barcode allowed" 0 "[status] busy
@@ -89,16 +90,19 @@ expect "short barcode allowed" 0 "[status] busy
 
 expect "long barcode" 1 "[status] busy
 [log] 第3行的条码大于13位,请调整后再重新生成
+[error] bad-list
 [status] failed" -- "$Q" convert --no-check13 "$examples/bad/long-barcode.txt"
 
 expect "duplicate" 1 "[status] busy
 [log] 有3条
 [log] 正在检测是否有相同条码
 [log] 第2行和第4行条码相同，请更改后再生成
+[error] duplicate
 [status] failed" -- "$Q" convert "$examples/bad/duplicate.txt"
 
 expect "missing file" 1 "[status] busy
 [log] 没有文件,请检查文件路径是否正确,或者被其他软件打开占用
+[error] no-file
 [status] failed" -- "$Q" convert "$work/nothing.txt"
 
 expect_lines "no command" 2 -- "$Q"
@@ -129,12 +133,45 @@ expect "clock, normal mode" 0 "[virtual] clock=2024-03-05T14:07:09 weekday=2
 expect "clock, direct mode" 0 "[virtual] clock=2024-03-05T14:07:09 weekday=2
 [virtual] protocol-errors=0 open-handles=0 open-events=0" -- "$T" --virtual=direct,clock=2024-03-05T14:07:09
 expect "clock, no scanner" 1 "[message] 未找到设备
+[error] no-scanner
 [virtual] clock=none
 [virtual] protocol-errors=0 open-handles=0 open-events=0" -- "$T" --virtual=absent
 expect "clock, no answer" 1 "[message] 烧录超时!
 [message] Check failed!
+[error] timeout
 [virtual] clock=2024-03-05T14:07:09 weekday=2
 [virtual] protocol-errors=0 open-handles=0 open-events=0" -- "$T" --virtual=normal,mute-after=0,clock=2024-03-05T14:07:09
+
+# Each failure names itself in one keyword line, right before the status line.
+python3 - "$work" <<'PY'
+import sys
+work = sys.argv[1]
+head = "条码\t品名\n"
+open(f"{work}/many.txt", "w", encoding="gbk").write(head + "".join(f"{6900000000000 + k}\tx\n" for k in range(15001)))
+open(f"{work}/huge.txt", "w", encoding="gbk").write(head + "6900000000000\t" + "x" * 0x200000 + "\n")
+open(f"{work}/long-texts.txt", "w", encoding="gbk").write(head + "".join(f"{6900000000000 + k}\t{'y' * 120}\n" for k in range(15000)))
+PY
+while IFS='|' read -r keyword command; do
+  got=$(eval "$command" 2>/dev/null | grep -v '^\[progress\]' | grep -v '^\[virtual\]' | tail -2)
+  checks=$((checks + 1))
+  if [[ $got != "[error] $keyword"$'\n'"[status] failed" ]]; then
+    failures=$((failures + 1))
+    echo "FAIL: keyword $keyword: $command"
+    echo "$got"
+  fi
+done <<EOF_KEYWORDS
+bad-list|"$Q" convert "$examples/bad/short-barcode.txt"
+no-file|"$Q" convert "$work/nothing.txt"
+too-many-records|"$Q" convert "$work/many.txt"
+too-large|"$Q" convert "$work/huge.txt"
+too-large|"$Q" convert "$work/long-texts.txt"
+no-scanner|"$Q" load "$list" --virtual=absent
+no-scanner|"$Q" load "$list" --virtual=normal,no-return
+timeout|"$Q" load "$list" --virtual=loading,stall-after=3
+verify-failed|"$Q" load "$list" --virtual=loading,corrupt-after=3
+write-failed|"$Q" load "$list" --virtual=loading,mute-after=3
+erase-failed|"$Q" erase --virtual=loading,mute-after=0
+EOF_KEYWORDS
 
 echo "$((checks - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]

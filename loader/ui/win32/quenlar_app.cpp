@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/hid_link.h"
+#include "link/messages.h"
 #include "app/win32/program_name.h"
 #include "app/win32/program_session.h"
 #include "app/win32/wide_text.h"
@@ -14,9 +15,6 @@
 CQuenlarApp theApp;
 
 namespace {
-
-constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_NO_DIALOG = 1;
 
 constexpr char USAGE[] =
     "usage: Quenlar.exe [--virtual[=OPTIONS]] [--device PATH]\n"
@@ -48,7 +46,7 @@ BOOL CQuenlarApp::InitInstance() {
     if (window)
       RunMessageLoop(window);
     else
-      m_exitCode = EXIT_NO_DIALOG;
+      m_exitCode = EXIT_FAILED;
   }
   ShutDownLink();
   session.Close(false);
