@@ -15,6 +15,7 @@
 #include "loader/convert/load_job.h"
 #include "loader/ui/qt/quenlar_dialog.h"
 #include "loader/ui/qt/status_lamp.h"
+#include "support/scanner_fixture.h"
 #include "tests/qt/qt_test_support.h"
 
 namespace {
@@ -85,11 +86,10 @@ std::vector<std::pair<std::string, std::string>> ExpectedScans(const std::string
   return scans;
 }
 
-class QuenlarDialogTest : public testing::Test {
+class QuenlarDialogTest : public ScannerFixture {
  protected:
   void Start(const std::string& options) {
-    scanner = InstallVirtualScanner(options);
-    ResetLink(LOADER_PROFILE);
+    ScannerFixture::Start(options, LOADER_PROFILE);
     dialog = std::make_unique<CQuenlarDlg>();
     SetMainWindow(&dialog->WorkersWindow());
     dialog->show();
@@ -97,9 +97,7 @@ class QuenlarDialogTest : public testing::Test {
   void TearDown() override {
     if (dialog) RunUntil([this] { return !dialog->JobRunning(); });
     dialog.reset();
-    ShutDownLink();
-    SetMainWindow(nullptr);
-    hid::SetPlatform(nullptr);
+    ScannerFixture::TearDown();
   }
 
   QWidget* Control(int id) { return dialog->Control(id); }
@@ -128,7 +126,6 @@ class QuenlarDialogTest : public testing::Test {
     return lamp->grab().toImage().pixel(STATUS_BITMAP_SIZE / 2, STATUS_BITMAP_SIZE / 2 - 4);
   }
 
-  std::unique_ptr<VirtualScanner> scanner;
   std::unique_ptr<CQuenlarDlg> dialog;
 };
 
@@ -150,17 +147,17 @@ TEST_F(QuenlarDialogTest, LoadsThePriceListAndEveryBarcodeScansFromTheFlash) {
   EXPECT_TRUE(Button(IDC_LOAD_BUTTON)->isEnabled());
   EXPECT_TRUE(Control(IDC_CHECK13)->isEnabled());
 
-  EXPECT_TRUE(scanner->ProtocolErrors().empty());
-  EXPECT_EQ(scanner->OpenHandles(), 0u);
-  EXPECT_EQ(scanner->OpenEvents(), 0u);
+  EXPECT_TRUE(scanner_->ProtocolErrors().empty());
+  EXPECT_EQ(scanner_->OpenHandles(), 0u);
+  EXPECT_EQ(scanner_->OpenEvents(), 0u);
   const auto scans = ExpectedScans(ReadFileBytes(ExamplePath("price-list.txt")));
   ASSERT_EQ(scans.size(), 400u);
   for (const auto& [barcode, shown] : scans) {
-    const std::optional<std::string> scanned = scanner->Scan(barcode);
+    const std::optional<std::string> scanned = scanner_->Scan(barcode);
     ASSERT_TRUE(scanned.has_value()) << barcode;
     EXPECT_EQ(*scanned, shown) << barcode;
   }
-  EXPECT_FALSE(scanner->Scan("6900000000000").has_value());
+  EXPECT_FALSE(scanner_->Scan("6900000000000").has_value());
 
   EXPECT_FALSE(SaveScreenshot(*dialog, QStringLiteral("quenlar-after-load")).isEmpty());
 }
@@ -196,7 +193,7 @@ TEST_F(QuenlarDialogTest, FailingListsEndRedWithTheirMessageAndNothingSent) {
     EXPECT_TRUE(Button(IDC_LOAD_BUTTON)->isEnabled());
     EXPECT_TRUE(Control(IDC_CHECK13)->isEnabled());
   }
-  EXPECT_TRUE(scanner->OutputReports().empty());
+  EXPECT_TRUE(scanner_->OutputReports().empty());
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 

@@ -13,6 +13,7 @@
 #include "loader/ui/qt/file_filter.h"
 #include "loader/ui/qt/quenlar_dialog.h"
 #include "loader/ui/qt/status_lamp.h"
+#include "support/scanner_fixture.h"
 #include "tests/qt/qt_test_support.h"
 
 namespace {
@@ -55,21 +56,18 @@ bool IsKind(QWidget* w, Kind kind) {
   return false;
 }
 
-class QuenlarTemplateTest : public testing::Test {
+class QuenlarTemplateTest : public ScannerFixture {
  protected:
   void SetUp() override {
-    scanner = InstallVirtualScanner("normal");
-    ResetLink(LOADER_PROFILE);
+    Start("normal");
     g_check13 = 0;  // the dialog's start must set it
     dialog = std::make_unique<CQuenlarDlg>();
     dialog->show();
   }
   void TearDown() override {
     dialog.reset();
-    ShutDownLink();
-    hid::SetPlatform(nullptr);
+    ScannerFixture::TearDown();
   }
-  std::unique_ptr<VirtualScanner> scanner;
   std::unique_ptr<CQuenlarDlg> dialog;
 };
 

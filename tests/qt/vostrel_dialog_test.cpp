@@ -11,6 +11,7 @@
 #include "clock/set_time.h"
 #include "clock/qt/vostrel_dialog.h"
 #include "link/hid_link.h"
+#include "support/scanner_fixture.h"
 #include "tests/qt/qt_test_support.h"
 
 namespace {
@@ -41,11 +42,10 @@ bool IsKind(QWidget* w, Kind kind) {
   return false;
 }
 
-class VostrelDialogTest : public testing::Test {
+class VostrelDialogTest : public ScannerFixture {
  protected:
   void Start(const std::string& options) {
-    scanner = InstallVirtualScanner(options);
-    ResetLink(CLOCK_PROFILE);
+    ScannerFixture::Start(options, CLOCK_PROFILE);
     g_setTimeRunning = false;
     dialog = std::make_unique<CVostrelDlg>();
     SetMainWindow(&dialog->WorkersWindow());
@@ -54,9 +54,7 @@ class VostrelDialogTest : public testing::Test {
   void TearDown() override {
     if (dialog) RunUntil([this] { return !dialog->JobRunning(); });
     dialog.reset();
-    ShutDownLink();
-    SetMainWindow(nullptr);
-    hid::SetPlatform(nullptr);
+    ScannerFixture::TearDown();
   }
   QPushButton* UpdateTime() { return qobject_cast<QPushButton*>(dialog->Control(IDC_UPDATE_TIME_BUTTON)); }
   // Clicks "UpdateTime" and waits until the job has ended.
@@ -66,12 +64,11 @@ class VostrelDialogTest : public testing::Test {
   }
   std::size_t TimeReportsSent() {
     std::size_t sent = 0;
-    for (const Report& report : scanner->OutputReports())
+    for (const Report& report : scanner_->OutputReports())
       if (report[1] == 'b' || report[1] == 'K') ++sent;
     return sent;
   }
 
-  std::unique_ptr<VirtualScanner> scanner;
   std::unique_ptr<CVostrelDlg> dialog;
 };
 
@@ -100,10 +97,10 @@ TEST_F(VostrelDialogTest, SetsTheScannersClockSilently) {
     MessageBoxAnswerer boxes;
     ASSERT_TRUE(RunJob());
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_EQ(scanner->ClockLine(), "[virtual] clock=2024-03-05T14:07:09 weekday=2");
-    EXPECT_TRUE(scanner->ProtocolErrors().empty());
-    EXPECT_EQ(scanner->OpenHandles(), 0u);
-    EXPECT_EQ(scanner->OpenEvents(), 0u);
+    EXPECT_EQ(scanner_->ClockLine(), "[virtual] clock=2024-03-05T14:07:09 weekday=2");
+    EXPECT_TRUE(scanner_->ProtocolErrors().empty());
+    EXPECT_EQ(scanner_->OpenHandles(), 0u);
+    EXPECT_EQ(scanner_->OpenEvents(), 0u);
     EXPECT_TRUE(UpdateTime()->isEnabled());
     if (std::string(mode) == "normal") {
       EXPECT_FALSE(SaveScreenshot(*dialog, QStringLiteral("tessaloom-after-clock")).isEmpty());
@@ -137,8 +134,8 @@ TEST_F(VostrelDialogTest, FailuresComeUpInOwnedBoxesInOrder) {
       EXPECT_FALSE(box.hasIcon);
       EXPECT_TRUE(box.modal);
     }
-    EXPECT_EQ(scanner->OpenHandles(), 0u);
-    EXPECT_EQ(scanner->OpenEvents(), 0u);
+    EXPECT_EQ(scanner_->OpenHandles(), 0u);
+    EXPECT_EQ(scanner_->OpenEvents(), 0u);
     EXPECT_FALSE(g_setTimeRunning);
     TearDown();
   }
@@ -179,7 +176,7 @@ TEST_F(VostrelDialogTest, EscapeOrCloseDuringAJobWaitForIt) {
     EXPECT_FALSE(dialog->JobRunning());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     // The job went to its end: the time reached the scanner.
-    EXPECT_EQ(scanner->ClockLine().rfind("[virtual] clock=2024-03-05T14:07:", 0), 0u) << scanner->ClockLine();
+    EXPECT_EQ(scanner_->ClockLine().rfind("[virtual] clock=2024-03-05T14:07:", 0), 0u) << scanner_->ClockLine();
     TearDown();
   }
 }

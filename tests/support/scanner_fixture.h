@@ -52,6 +52,7 @@ class ScannerFixtureOf : public Base {
     EXPECT_EQ(scanner_->OpenInterfaceSets(), 0u);
     hid::SetPlatform(nullptr);
     SetMainWindow(nullptr);
+    scanner_.reset();  // a test that ends one scanner to start the next calls this itself
   }
 
   StagedScanner& scanner() { return *scanner_; }
