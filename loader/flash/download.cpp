@@ -27,8 +27,9 @@ namespace {
 
 void Log(const char* text) { MainWindow().AppendLog(text); }
 
-// Counts one block into the percentage: at most one step per block. The
-// 52-byte kind counts 53, as the scanner's own tool always has.
+// Counts one block into the percentage: at most one step per block. A
+// 52-byte block counts 53 and a sector's last block 40; the steps the label
+// shows follow from these weights.
 void CountProgress(std::size_t block) {
   g_progressBytes += block < BLOCKS_PER_SECTOR - 1 ? 53 : 40;
   if (g_progressBytes >= g_progressStep) {

@@ -7,8 +7,8 @@
 inline constexpr int STATUS_BITMAP_SIZE = 48;
 
 // Bitmap 132, 133 or 136: a filled disc of pure red, green or yellow on light
-// grey, 48 x 48 pixels in the 16 colours of the original pictures (no
-// smoothing). Any other number gives the yellow one.
+// grey, 48 x 48 pixels in 16 colours, as the Win32 dialog's bitmaps are drawn
+// (no smoothing). Any other number gives the yellow one.
 QImage StatusPicture(int bitmap);
 
 class StatusLamp : public QAbstractButton {
