@@ -18,6 +18,7 @@ class OnePathPlatform : public hid::Platform {
     return false;
   }
   void CloseInterfaceSet(hid::InterfaceSet set) override { inner_.CloseInterfaceSet(set); }
+  std::string InterfacePort(const std::string& path) override { return inner_.InterfacePort(path); }
   hid::Handle Open(const std::string& path, hid::OpenMode mode) override { return inner_.Open(path, mode); }
   void Close(hid::Handle handle) override { inner_.Close(handle); }
   bool GetAttributes(hid::Handle h, hid::Attributes& a) override { return inner_.GetAttributes(h, a); }

@@ -64,6 +64,12 @@ class Platform {
   virtual bool InterfacePath(InterfaceSet set, unsigned index, std::string& path) = 0;
   virtual void CloseInterfaceSet(InterfaceSet set) = 0;
 
+  // The physical port of the device behind an interface path: where it is
+  // plugged in, which stays the same while a scanner leaves the bus and comes
+  // back in another mode, and is the same for all its interfaces. Empty when
+  // the system does not say.
+  virtual std::string InterfacePort(const std::string& path) = 0;
+
   // Returns INVALID_HANDLE when the path cannot be opened; LastErrorText then
   // says why.
   virtual Handle Open(const std::string& path, OpenMode mode) = 0;

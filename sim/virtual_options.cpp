@@ -23,6 +23,62 @@ bool ParseNumber(std::string_view text, std::uint64_t limit, std::uint64_t& valu
 
 constexpr std::uint64_t MAX_U32 = std::numeric_limits<std::uint32_t>::max();
 
+// What each kind of value is, in an error.
+constexpr char EXPECT_MS[] = "expected milliseconds, a whole number";
+constexpr char EXPECT_COUNT[] = "expected a count of reports, a whole number";
+
+template <std::uint32_t VirtualOptions::*Field>
+const char* Milliseconds(std::string_view value, VirtualOptions& o) {
+  std::uint64_t number;
+  if (!ParseNumber(value, MAX_U32, number)) return EXPECT_MS;
+  o.*Field = static_cast<std::uint32_t>(number);
+  return nullptr;
+}
+
+template <std::optional<std::uint32_t> VirtualOptions::*Field>
+const char* After(std::string_view value, VirtualOptions& o) {
+  std::uint64_t number;
+  if (!ParseNumber(value, MAX_U32, number)) return EXPECT_COUNT;
+  o.*Field = static_cast<std::uint32_t>(number);
+  return nullptr;
+}
+
+template <bool VirtualOptions::*Field>
+const char* Flag(std::string_view, VirtualOptions& o) {
+  o.*Field = true;
+  return nullptr;
+}
+
+const char* Query(std::string_view value, VirtualOptions& o) {
+  std::uint64_t number;
+  if (!ParseNumber(value, 0xFF, number)) return "expected a status byte, 0 to 255";
+  o.queryStatus = static_cast<std::uint8_t>(number);
+  return nullptr;
+}
+
+const char* Count(std::string_view value, VirtualOptions& o) {
+  std::uint64_t number;
+  static const std::string expected =
+      "expected a number of scanners, 1 to " + std::to_string(MAX_VIRTUAL_SCANNERS);
+  if (!ParseNumber(value, MAX_VIRTUAL_SCANNERS, number) || number == 0) return expected.c_str();
+  o.count = static_cast<unsigned>(number);
+  o.countGiven = true;
+  return nullptr;
+}
+
+const char* Flash(std::string_view value, VirtualOptions& o) {
+  if (value.empty()) return "expected a file name";
+  o.flashFile = std::string(value);
+  return nullptr;
+}
+
+const char* Clock(std::string_view value, VirtualOptions& o) {
+  hid::LocalTime time;
+  if (!ParseIsoLocalTime(value, time)) return "expected a local time YYYY-MM-DDTHH:MM:SS";
+  o.clock = time;
+  return nullptr;
+}
+
 // One `name=value` or flag item; false with `error` when it is not understood.
 bool ApplyItem(std::string_view item, VirtualOptions& o, std::string& error) {
   const std::size_t equals = item.find('=');
@@ -31,92 +87,23 @@ bool ApplyItem(std::string_view item, VirtualOptions& o, std::string& error) {
   const std::string_view value = hasValue ? item.substr(equals + 1) : std::string_view();
   const std::string quoted = "\"" + std::string(item) + "\"";
 
-  struct Flag {
-    const char* name;
-    bool VirtualOptions::*field;
-  };
-  for (const Flag& flag :
-       {Flag{"realtime", &VirtualOptions::realtime}, Flag{"no-return", &VirtualOptions::noReturn},
-        Flag{"trace", &VirtualOptions::trace}}) {
-    if (name != flag.name) continue;
-    if (hasValue) {
-      error = "option " + quoted + ": " + flag.name + " takes no value";
-      return false;
-    }
-    o.*flag.field = true;
-    return true;
-  }
-
   Identity ignored;
   if (ParseIdentity(item, ignored)) {
     error = "option " + quoted + ": the identity must come first";
     return false;
   }
-  if (!hasValue) {
-    error = "unknown option " + quoted;
-    return false;
-  }
-
-  struct Milliseconds {
-    const char* name;
-    std::uint32_t VirtualOptions::*field;
-  };
-  for (const Milliseconds& ms : {Milliseconds{"latency", &VirtualOptions::latencyMs},
-                                 Milliseconds{"erase-ms", &VirtualOptions::eraseMs},
-                                 Milliseconds{"switch-ms", &VirtualOptions::switchMs}}) {
-    if (name != ms.name) continue;
-    std::uint64_t number;
-    if (!ParseNumber(value, MAX_U32, number)) {
-      error = "option " + quoted + ": expected milliseconds, a whole number";
+  for (const VirtualOption& option : VIRTUAL_OPTIONS) {
+    if (name != option.name) continue;
+    const bool isFlag = option.value == nullptr;
+    if (isFlag && hasValue) {
+      error = "option " + quoted + ": " + option.name + " takes no value";
       return false;
     }
-    o.*ms.field = static_cast<std::uint32_t>(number);
-    return true;
-  }
-
-  using Count = std::optional<std::uint32_t> VirtualOptions::*;
-  struct After {
-    const char* name;
-    Count field;
-  };
-  for (const After& after : {After{"mute-after", &VirtualOptions::muteAfter},
-                             After{"stall-after", &VirtualOptions::stallAfter},
-                             After{"corrupt-after", &VirtualOptions::corruptAfter},
-                             After{"unplug-after", &VirtualOptions::unplugAfter}}) {
-    if (name != after.name) continue;
-    std::uint64_t number;
-    if (!ParseNumber(value, MAX_U32, number)) {
-      error = "option " + quoted + ": expected a count of reports, a whole number";
+    if (!isFlag && !hasValue) break;
+    if (const char* problem = option.apply(value, o)) {
+      error = "option " + quoted + ": " + problem;
       return false;
     }
-    o.*after.field = static_cast<std::uint32_t>(number);
-    return true;
-  }
-
-  if (name == "query") {
-    std::uint64_t number;
-    if (!ParseNumber(value, 0xFF, number)) {
-      error = "option " + quoted + ": expected a status byte, 0 to 255";
-      return false;
-    }
-    o.queryStatus = static_cast<std::uint8_t>(number);
-    return true;
-  }
-  if (name == "flash") {
-    if (value.empty()) {
-      error = "option " + quoted + ": expected a file name";
-      return false;
-    }
-    o.flashFile = std::string(value);
-    return true;
-  }
-  if (name == "clock") {
-    hid::LocalTime time;
-    if (!ParseIsoLocalTime(value, time)) {
-      error = "option " + quoted + ": expected a local time YYYY-MM-DDTHH:MM:SS";
-      return false;
-    }
-    o.clock = time;
     return true;
   }
   error = "unknown option " + quoted;
@@ -124,6 +111,46 @@ bool ApplyItem(std::string_view item, VirtualOptions& o, std::string& error) {
 }
 
 }  // namespace
+
+const std::array<VirtualOption, VIRTUAL_OPTION_COUNT> VIRTUAL_OPTIONS = {{
+    {"latency", "MS", "each answer comes MS after its report", Milliseconds<&VirtualOptions::latencyMs>},
+    {"erase-ms", "MS", "an erase's answer comes MS later still", Milliseconds<&VirtualOptions::eraseMs>},
+    {"switch-ms", "MS", "time off the bus while switching into loading mode (500)",
+     Milliseconds<&VirtualOptions::switchMs>},
+    {"realtime", nullptr, "wait for real; otherwise all waits run on a virtual clock",
+     Flag<&VirtualOptions::realtime>},
+    {"no-return", nullptr, "never comes back after the switch", Flag<&VirtualOptions::noReturn>},
+    {"query", "N", "the direct-mode status answer (1 = ready)", Query},
+    {"mute-after", "N", "from the (N+1)th report on, no answer comes", After<&VirtualOptions::muteAfter>},
+    {"stall-after", "N", "from the (N+1)th report on, the write stays pending",
+     After<&VirtualOptions::stallAfter>},
+    {"corrupt-after", "N", "from the (N+1)th report on, read-back data has one byte changed",
+     After<&VirtualOptions::corruptAfter>},
+    {"unplug-after", "N", "from the (N+1)th report on, the scanner is gone",
+     After<&VirtualOptions::unplugAfter>},
+    {"flash", "FILE", "the flash is loaded from FILE and saved back at exit; with count, FILE is a folder "
+     "holding one flash per scanner, FILE/PORT.bin", Flash},
+    {"count", "N", "N scanners on the bus, on ports v1 ... vN, each with its own faults and flash", Count},
+    {"plug-ms", "MS", "with count, scanner k comes onto the bus (k-1) x MS after the start",
+     Milliseconds<&VirtualOptions::plugMs>},
+    {"since", "MS", "the bus has been up MS already when the program starts (as its other programs see it)",
+     Milliseconds<&VirtualOptions::sinceMs>},
+    {"clock", "YYYY-MM-DDTHH:MM:SS", "the local time the program sees", Clock},
+    {"trace", nullptr, "every report both ways in hex: `[out] BA 47 04 …`, `[in] …`",
+     Flag<&VirtualOptions::trace>},
+}};
+
+std::string VirtualOptionsUsage() {
+  std::string text = "normal|loading|direct|absent, then";
+  for (const VirtualOption& option : VIRTUAL_OPTIONS) {
+    text += ' ';
+    text += option.name;
+    if (option.value) text += std::string("=") + option.value;
+    text += ',';
+  }
+  text.back() = ' ';
+  return text + "(comma-separated)";
+}
 
 bool ParseVirtualOptions(std::string_view text, VirtualOptions& options, std::string& error) {
   VirtualOptions parsed;

@@ -1,6 +1,7 @@
 #pragma once
 // How the virtual scanner starts and which faults it shows, from a
 // comma-separated list such as "normal,latency=5,switch-ms=800,trace".
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,10 +25,31 @@ struct VirtualOptions {
   std::optional<std::uint32_t> stallAfter;    // the write stays pending
   std::optional<std::uint32_t> corruptAfter;  // read-block answers carry one changed byte
   std::optional<std::uint32_t> unplugAfter;   // the device is gone
-  std::string flashFile;                      // loaded at start, saved back
+  std::string flashFile;                      // loaded at start, saved back (a folder with count)
+  unsigned count = 1;                         // scanners on the bus
+  bool countGiven = false;                    // count= was given: flash= names a folder
+  std::uint32_t plugMs = 0;                   // scanner k arrives (k-1) x plugMs after the start
+  std::uint32_t sinceMs = 0;                  // the bus's age when the program starts
   std::optional<hid::LocalTime> clock;        // the local time Now() starts from
   bool trace = false;
 };
+
+inline constexpr unsigned MAX_VIRTUAL_SCANNERS = 64;
+
+// One option of the list: its name, the kind of value it takes (nullptr for
+// a flag), what it does, and how it is applied (nullptr, or what is wrong
+// with the value). The parser, the usage texts and the tests read this table.
+struct VirtualOption {
+  const char* name;
+  const char* value;
+  const char* effect;
+  const char* (*apply)(std::string_view value, VirtualOptions& options);
+};
+inline constexpr std::size_t VIRTUAL_OPTION_COUNT = 16;
+extern const std::array<VirtualOption, VIRTUAL_OPTION_COUNT> VIRTUAL_OPTIONS;
+
+// "normal|loading|direct|absent, then latency=MS, ..., trace (comma-separated)"
+std::string VirtualOptionsUsage();
 
 // Parses the list; on a fault returns false with `error` saying which item is
 // wrong and why, and leaves `options` as it was.

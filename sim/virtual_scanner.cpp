@@ -1,6 +1,8 @@
 #include "sim/virtual_scanner.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -18,13 +20,16 @@ constexpr char TEXT_TIMEOUT[] = "This operation returned because the timeout per
 thread_local std::string t_lastError = TEXT_SUCCESS;
 
 constexpr char MOUSE_PATH[] = "virtual:hid#vid_046d&pid_c077#mouse";
-constexpr char SCANNER_PATH_PREFIX[] = "virtual:hid#vid_0581";
+constexpr char PATH_PREFIX[] = "virtual:";
+constexpr char SCANNER_VENDOR_PART[] = "#vid_0581&";
 
-std::string ScannerPath(Identity identity, const char* collection) {
-  char path[96];
-  std::snprintf(path, sizeof path, "%s&pid_%04x&%s", SCANNER_PATH_PREFIX,
+// "virtual:v2#vid_0581&pid_020c&col02#vendor": the port, then what Windows
+// would show of the device and its collection.
+std::string ScannerPath(const std::string& port, Identity identity, const char* collection) {
+  char rest[64];
+  std::snprintf(rest, sizeof rest, "%spid_%04x&%s", SCANNER_VENDOR_PART,
                 static_cast<unsigned>(ProductIdOf(identity)), collection);
-  return path;
+  return PATH_PREFIX + port + rest;
 }
 
 bool After(const std::optional<std::uint32_t>& limit, std::uint32_t report) {
@@ -37,11 +42,23 @@ std::string HandleName(std::intptr_t id) { return std::to_string(static_cast<lon
 
 VirtualScanner::VirtualScanner(const VirtualOptions& options)
     : options_(options),
-      start_(std::chrono::steady_clock::now()),
-      startTime_(options.clock ? *options.clock : ComputerLocalTime()),
-      model_(options.start, options.queryStatus) {
-  if (!options_.flashFile.empty() && NorFlash::FileExists(options_.flashFile))
-    model_.Flash().LoadFile(options_.flashFile, startupError_);
+      // A bus that has been up `since` already: its clock starts there.
+      start_(std::chrono::steady_clock::now() - std::chrono::milliseconds(options.sinceMs)),
+      virtualMs_(options.sinceMs),
+      startTime_(options.clock ? *options.clock : ComputerLocalTime()) {
+  const unsigned count = std::max(1u, options_.count);
+  units_.reserve(count);
+  for (unsigned k = 1; k <= count; ++k) {
+    Unit unit;
+    unit.port = "v" + std::to_string(k);
+    unit.model = ScannerModel(options_.start, options_.queryStatus);
+    unit.arriveAtMs = static_cast<std::uint64_t>(k - 1) * options_.plugMs;
+    if (!options_.flashFile.empty())
+      unit.flashFile = options_.countGiven ? options_.flashFile + "/" + unit.port + ".bin" : options_.flashFile;
+    if (!unit.flashFile.empty() && NorFlash::FileExists(unit.flashFile) && startupError_.empty())
+      unit.model.Flash().LoadFile(unit.flashFile, startupError_);
+    units_.push_back(std::move(unit));
+  }
 }
 
 VirtualScanner::~VirtualScanner() {
@@ -51,13 +68,32 @@ VirtualScanner::~VirtualScanner() {
 bool VirtualScanner::SaveFlash(std::string* error) {
   Lock lock(mutex_);
   std::string problem;
-  if (options_.flashFile.empty()) {
-    problem = "no flash file was given";
-  } else if (model_.Flash().SaveFile(options_.flashFile, problem)) {
-    return true;
+  if (options_.flashFile.empty()) problem = "no flash file was given";
+  if (options_.countGiven && problem.empty()) {
+    std::error_code ignored;  // a folder that cannot be made fails at the save below
+    std::filesystem::create_directories(
+        std::filesystem::path(std::u8string(options_.flashFile.begin(), options_.flashFile.end())), ignored);
   }
+  for (const Unit& unit : units_) {
+    if (!problem.empty()) break;
+    if (options_.countGiven && !unit.taken) continue;
+    unit.model.Flash().SaveFile(unit.flashFile, problem);
+  }
+  if (problem.empty()) return true;
   if (error) *error = problem;
   return false;
+}
+
+ScannerModel* VirtualScanner::ModelOn(const std::string& port) {
+  for (Unit& unit : units_)
+    if (unit.port == port) return &unit.model;
+  return nullptr;
+}
+
+std::vector<std::string> VirtualScanner::Ports() const {
+  std::vector<std::string> ports;
+  for (const Unit& unit : units_) ports.push_back(unit.port);
+  return ports;
 }
 
 // --- time ------------------------------------------------------------------
@@ -84,11 +120,13 @@ void VirtualScanner::WaitFully(Lock& lock, std::uint64_t targetMs) {
 
 void VirtualScanner::Advance() {
   const std::uint64_t now = NowMs();
-  if (departAtMs_ && now >= *departAtMs_) LeaveBus();
-  if (returnAtMs_ && now >= *returnAtMs_) {
-    returnAtMs_.reset();
-    model_.ReturnFromSwitch();
-    ++session_;
+  for (Unit& unit : units_) {
+    if (unit.departAtMs && now >= *unit.departAtMs) LeaveBus(unit);
+    if (unit.returnAtMs && now >= *unit.returnAtMs) {
+      unit.returnAtMs.reset();
+      unit.model.ReturnFromSwitch();
+      ++unit.session;
+    }
   }
 }
 
@@ -99,7 +137,7 @@ void VirtualScanner::Sleep(std::uint32_t ms) {
 
 hid::LocalTime VirtualScanner::Now() {
   Lock lock(mutex_);
-  return AddMilliseconds(startTime_, NowMs());
+  return AddMilliseconds(startTime_, NowMs() - options_.sinceMs);  // the program's own start
 }
 
 std::uint64_t VirtualScanner::ElapsedMs() {
@@ -109,43 +147,47 @@ std::uint64_t VirtualScanner::ElapsedMs() {
 
 // --- the bus ---------------------------------------------------------------
 
-bool VirtualScanner::ScannerOnBus() const {
-  return !unplugged_ && model_.CurrentIdentity() != Identity::Absent;
+bool VirtualScanner::OnBus(const Unit& unit) const {
+  return !unit.unplugged && NowMs() >= unit.arriveAtMs && unit.model.CurrentIdentity() != Identity::Absent;
 }
 
 std::vector<VirtualScanner::Listed> VirtualScanner::Listing() const {
-  std::vector<Listed> listed = {{MOUSE_PATH, Collection::Mouse}};
-  if (ScannerOnBus()) {
+  std::vector<Listed> listed = {{MOUSE_PATH, Collection::Mouse, NO_UNIT}};
+  for (std::size_t i = 0; i < units_.size(); ++i) {
+    const Unit& unit = units_[i];
+    if (!OnBus(unit)) continue;
     // The keyboard collection comes first, as the real scanner lists it.
-    listed.push_back(
-        {ScannerPath(model_.CurrentIdentity(), "col01#keyboard"), Collection::Keyboard});
-    listed.push_back({ScannerPath(model_.CurrentIdentity(), "col02#vendor"), Collection::Vendor});
+    const Identity identity = unit.model.CurrentIdentity();
+    listed.push_back({ScannerPath(unit.port, identity, "col01#keyboard"), Collection::Keyboard, i});
+    listed.push_back({ScannerPath(unit.port, identity, "col02#vendor"), Collection::Vendor, i});
   }
   return listed;
 }
 
 bool VirtualScanner::Reaches(const OpenDevice& device) const {
-  return device.collection == Collection::Mouse || (ScannerOnBus() && device.session == session_);
+  if (device.collection == Collection::Mouse) return true;
+  const Unit& unit = units_[device.unit];
+  return OnBus(unit) && device.session == unit.session;
 }
 
-void VirtualScanner::LeaveBus() {
-  departAtMs_.reset();
-  answers_.clear();
-  model_.LeaveBus();
-  ++session_;  // every handle of this stay on the bus is dead now
-  if (!options_.noReturn) returnAtMs_ = NowMs() + options_.switchMs;
+void VirtualScanner::LeaveBus(Unit& unit) {
+  unit.departAtMs.reset();
+  unit.answers.clear();
+  unit.model.LeaveBus();
+  ++unit.session;  // every handle of this stay on the bus is dead now
+  if (!options_.noReturn) unit.returnAtMs = NowMs() + options_.switchMs;
 }
 
-void VirtualScanner::Unplug() {
-  unplugged_ = true;
-  departAtMs_.reset();
-  returnAtMs_.reset();
-  answers_.clear();
-  model_.SetIdentity(Identity::Absent);
-  ++session_;
+void VirtualScanner::Unplug(Unit& unit) {
+  unit.unplugged = true;
+  unit.departAtMs.reset();
+  unit.returnAtMs.reset();
+  unit.answers.clear();
+  unit.model.SetIdentity(Identity::Absent);
+  ++unit.session;
 }
 
-void VirtualScanner::LinkFault(std::string text) { model_.AddProtocolError("link: " + text); }
+void VirtualScanner::LinkFault(std::string text) { linkErrors_.push_back("link: " + text); }
 
 hid::InterfaceSet VirtualScanner::OpenInterfaceSet() {
   Lock lock(mutex_);
@@ -175,6 +217,13 @@ void VirtualScanner::CloseInterfaceSet(hid::InterfaceSet set) {
     LinkFault("CloseInterfaceSet on interface set " + HandleName(set) + ", which is not open");
 }
 
+// The port is in the path, so it is known whether or not the scanner is there.
+std::string VirtualScanner::InterfacePort(const std::string& path) {
+  const std::size_t vendor = path.find(SCANNER_VENDOR_PART);
+  if (path.rfind(PATH_PREFIX, 0) != 0 || vendor == std::string::npos) return {};
+  return path.substr(sizeof PATH_PREFIX - 1, vendor - (sizeof PATH_PREFIX - 1));
+}
+
 // --- handles and events ----------------------------------------------------
 
 hid::Handle VirtualScanner::Open(const std::string& path, hid::OpenMode mode) {
@@ -183,11 +232,14 @@ hid::Handle VirtualScanner::Open(const std::string& path, hid::OpenMode mode) {
   for (const Listed& listed : Listing()) {
     if (listed.path != path) continue;
     const hid::Handle handle = nextId_++;
-    handles_[handle] = {listed.collection, mode, session_};
+    const std::uint64_t session = listed.unit == NO_UNIT ? 0 : units_[listed.unit].session;
+    handles_[handle] = {listed.collection, mode, listed.unit, session};
+    if (listed.unit != NO_UNIT && mode != hid::OpenMode::Query) units_[listed.unit].taken = true;
     t_lastError = TEXT_SUCCESS;
     return handle;
   }
-  t_lastError = path.rfind(SCANNER_PATH_PREFIX, 0) == 0 ? TEXT_NOT_CONNECTED : TEXT_FILE_NOT_FOUND;
+  const bool scanner = path.rfind(PATH_PREFIX, 0) == 0 && path.find(SCANNER_VENDOR_PART) != std::string::npos;
+  t_lastError = scanner ? TEXT_NOT_CONNECTED : TEXT_FILE_NOT_FOUND;
   return hid::INVALID_HANDLE;
 }
 
@@ -213,7 +265,7 @@ bool VirtualScanner::GetAttributes(hid::Handle handle, hid::Attributes& attribut
   if (found->second.collection == Collection::Mouse) {
     attributes = {SIM_MOUSE_VID, SIM_MOUSE_PID, 0x7200};
   } else {
-    attributes = {SCANNER_VID, ProductIdOf(model_.CurrentIdentity()), 0x0100};
+    attributes = {SCANNER_VID, ProductIdOf(units_[found->second.unit].model.CurrentIdentity()), 0x0100};
   }
   return true;
 }
@@ -326,15 +378,17 @@ hid::Transfer VirtualScanner::WriteLocked(Lock& lock, hid::Handle handle, hid::E
                                           const std::uint8_t* data, std::size_t length,
                                           std::uint32_t timeoutMs) {
   Advance();
-  if (TransferTarget("Write", handle, event, length) == nullptr) return hid::Transfer::Failed;
-  if (departAtMs_) {  // a report behind "%%SpecCodeFC" finds the scanner already leaving
-    LeaveBus();
+  const OpenDevice* device = TransferTarget("Write", handle, event, length);
+  if (device == nullptr) return hid::Transfer::Failed;
+  Unit& unit = units_[device->unit];
+  if (unit.departAtMs) {  // a report behind "%%SpecCodeFC" finds the scanner already leaving
+    LeaveBus(unit);
     t_lastError = TEXT_NOT_CONNECTED;
     return hid::Transfer::Failed;
   }
-  const std::uint32_t report = ++scannerReports_;
+  const std::uint32_t report = ++unit.reports;
   if (After(options_.unplugAfter, report)) {
-    Unplug();
+    Unplug(unit);
     t_lastError = TEXT_NOT_CONNECTED;
     return hid::Transfer::Failed;
   }
@@ -348,11 +402,11 @@ hid::Transfer VirtualScanner::WriteLocked(Lock& lock, hid::Handle handle, hid::E
   std::copy_n(data, REPORT_LENGTH, out.begin());
   outputReports_.push_back(out);
   TraceReport("[out]", out.data());
-  std::optional<Report> answer = model_.HandleOutputReport(out.data(), out.size());
-  const bool leaves = model_.Switch() == SwitchState::Leaving;
+  std::optional<Report> answer = unit.model.HandleOutputReport(out.data(), out.size());
+  const bool leaves = unit.model.Switch() == SwitchState::Leaving;
   t_lastError = TEXT_SUCCESS;
   if (!answer || After(options_.muteAfter, report)) {
-    if (leaves) LeaveBus();  // nothing to wait for: it goes at once
+    if (leaves) LeaveBus(unit);  // nothing to wait for: it goes at once
     return hid::Transfer::Completed;
   }
   if (After(options_.corruptAfter, report) && (*answer)[1] == CMD_READ_BLOCK &&
@@ -360,9 +414,9 @@ hid::Transfer VirtualScanner::WriteLocked(Lock& lock, hid::Handle handle, hid::E
     (*answer)[3 + (*answer)[3]] ^= 0x01;  // the block's last data byte
   std::uint64_t due = NowMs() + options_.latencyMs;
   if (out[1] == CMD_ERASE_SECTOR) due += options_.eraseMs;
-  if (!answers_.empty() && answers_.back().dueMs > due) due = answers_.back().dueMs;
-  answers_.push_back({*answer, due, leaves});
-  if (leaves) departAtMs_ = due + DEPARTURE_GRACE_MS;
+  if (!unit.answers.empty() && unit.answers.back().dueMs > due) due = unit.answers.back().dueMs;
+  unit.answers.push_back({*answer, due, leaves});
+  if (leaves) unit.departAtMs = due + DEPARTURE_GRACE_MS;
   answered_.notify_all();
   return hid::Transfer::Completed;
 }
@@ -379,8 +433,11 @@ hid::Transfer VirtualScanner::ReadLocked(Lock& lock, hid::Handle handle, hid::Ev
                                          std::uint8_t* data, std::size_t length,
                                          std::uint32_t timeoutMs) {
   Advance();
-  if (TransferTarget("Read", handle, event, length) == nullptr) return hid::Transfer::Failed;
+  const OpenDevice* device = TransferTarget("Read", handle, event, length);
+  if (device == nullptr) return hid::Transfer::Failed;
+  Unit& unit = units_[device->unit];
   const std::uint64_t deadline = NowMs() + timeoutMs;
+  std::deque<PendingAnswer>& answers = unit.answers;
   for (;;) {
     // A realtime wait lets other threads in; the handle may have gone meanwhile.
     const auto found = handles_.find(handle);
@@ -388,12 +445,12 @@ hid::Transfer VirtualScanner::ReadLocked(Lock& lock, hid::Handle handle, hid::Ev
       t_lastError = TEXT_NOT_CONNECTED;
       return hid::Transfer::Failed;
     }
-    if (!answers_.empty() && answers_.front().dueMs <= NowMs()) {
-      const PendingAnswer answer = answers_.front();
-      answers_.pop_front();
+    if (!answers.empty() && answers.front().dueMs <= NowMs()) {
+      const PendingAnswer answer = answers.front();
+      answers.pop_front();
       std::copy_n(answer.report.begin(), REPORT_LENGTH, data);
       TraceReport("[in]", answer.report.data());
-      if (answer.leavesBus) LeaveBus();
+      if (answer.leavesBus) LeaveBus(unit);
       t_lastError = TEXT_SUCCESS;
       return hid::Transfer::Completed;
     }
@@ -401,8 +458,8 @@ hid::Transfer VirtualScanner::ReadLocked(Lock& lock, hid::Handle handle, hid::Ev
       t_lastError = TEXT_TIMEOUT;
       return hid::Transfer::TimedOut;
     }
-    const bool dueInTime = !answers_.empty() && answers_.front().dueMs < deadline;
-    WaitUntil(lock, dueInTime ? answers_.front().dueMs : deadline);
+    const bool dueInTime = !answers.empty() && answers.front().dueMs < deadline;
+    WaitUntil(lock, dueInTime ? answers.front().dueMs : deadline);
   }
 }
 
@@ -437,12 +494,19 @@ void VirtualScanner::EmitTrace(Lock& lock) {
 
 std::optional<std::string> VirtualScanner::Scan(std::string_view barcode) {
   Lock lock(mutex_);
-  return model_.Scan(barcode);
+  return units_.front().model.Scan(barcode);
 }
 
+// The scanners' own, each named by its port when there are several, then
+// the faults of the calls.
 std::vector<std::string> VirtualScanner::ProtocolErrors() {
   Lock lock(mutex_);
-  return model_.ProtocolErrors();
+  std::vector<std::string> errors;
+  for (const Unit& unit : units_)
+    for (const std::string& error : unit.model.ProtocolErrors())
+      errors.push_back(units_.size() > 1 ? unit.port + ": " + error : error);
+  errors.insert(errors.end(), linkErrors_.begin(), linkErrors_.end());
+  return errors;
 }
 
 std::vector<Report> VirtualScanner::OutputReports() {
@@ -452,14 +516,23 @@ std::vector<Report> VirtualScanner::OutputReports() {
 
 std::string VirtualScanner::SummaryLine() {
   Lock lock(mutex_);
-  return "[virtual] protocol-errors=" + std::to_string(model_.ProtocolErrors().size()) +
+  std::size_t errors = linkErrors_.size();
+  for (const Unit& unit : units_) errors += unit.model.ProtocolErrors().size();
+  return "[virtual] protocol-errors=" + std::to_string(errors) +
          " open-handles=" + std::to_string(handles_.size() + sets_.size()) +
          " open-events=" + std::to_string(events_.size());
 }
 
 std::string VirtualScanner::ClockLine() {
   Lock lock(mutex_);
-  const std::optional<ScannerClock>& c = model_.GivenClock();
+  // The clock tool sets one scanner: the first that was given a time.
+  const std::optional<ScannerClock>* given = &units_.front().model.GivenClock();
+  for (const Unit& unit : units_)
+    if (unit.model.GivenClock()) {
+      given = &unit.model.GivenClock();
+      break;
+    }
+  const std::optional<ScannerClock>& c = *given;
   if (!c) return "[virtual] clock=none";
   return "[virtual] clock=" +
          FormatIsoLocalTime(c->year, c->month, c->day, c->hour, c->minute, c->second) +

@@ -1,6 +1,8 @@
 #pragma once
 // The virtual scanner: the scanner model behind the platform interface, with
-// a bus of HID collections, handles, events and bounded transfers. Its time
+// a bus of HID collections, handles, events and bounded transfers. With
+// count=N the bus holds N scanners, each on its own port (v1 ... vN) with
+// its own model, faults and flash file. Its time
 // is virtual unless asked otherwise: a sleep or a time-out moves its clock on
 // instead of waiting, so a minute of searching takes no time in a test.
 // Thread-safe: one mutex guards everything, since a dialog's worker drives
@@ -43,6 +45,7 @@ class VirtualScanner : public hid::Platform {
   hid::InterfaceSet OpenInterfaceSet() override;
   bool InterfacePath(hid::InterfaceSet set, unsigned index, std::string& path) override;
   void CloseInterfaceSet(hid::InterfaceSet set) override;
+  std::string InterfacePort(const std::string& path) override;
   hid::Handle Open(const std::string& path, hid::OpenMode mode) override;
   void Close(hid::Handle handle) override;
   bool GetAttributes(hid::Handle handle, hid::Attributes& attributes) override;
@@ -71,24 +74,32 @@ class VirtualScanner : public hid::Platform {
   std::string SummaryLine();  // [virtual] protocol-errors=N open-handles=N open-events=N
   std::string ClockLine();    // [virtual] clock=YYYY-MM-DDTHH:MM:SS weekday=N, or clock=none
 
-  // The device itself, for tests and the command line; not locked, so use it
-  // only while no transfer runs.
-  ScannerModel& Model() { return model_; }
+  // The device itself (the first scanner, or the one on `port`), for tests
+  // and the command line; not locked, so use it only while no transfer runs.
+  ScannerModel& Model() { return units_.front().model; }
+  ScannerModel* ModelOn(const std::string& port);
+  std::vector<std::string> Ports() const;  // "v1" ... "vN"
 
-  // Writes the flash to flash=FILE; false with a reason when that fails.
+  // Writes the flash to flash=FILE; with count, each scanner that this
+  // program opened for transfers to FILE/PORT.bin, and no other, so that
+  // programs sharing the bus each save only their own. False with a reason
+  // when that fails.
   bool SaveFlash(std::string* error = nullptr);
   // Why flash=FILE could not be loaded at start, or empty.
   const std::string& StartupError() const { return startupError_; }
 
  private:
   enum class Collection { Mouse, Keyboard, Vendor };
+  static constexpr std::size_t NO_UNIT = static_cast<std::size_t>(-1);
   struct Listed {
     std::string path;
     Collection collection;
+    std::size_t unit;  // NO_UNIT for the mouse
   };
   struct OpenDevice {
     Collection collection;
     hid::OpenMode mode;
+    std::size_t unit;
     std::uint64_t session;  // the scanner's stay on the bus it was opened in
   };
   struct PendingAnswer {
@@ -96,17 +107,31 @@ class VirtualScanner : public hid::Platform {
     std::uint64_t dueMs;
     bool leavesBus;  // the answer to "%%SpecCodeFC"
   };
+  // One scanner on the bus and what it is doing there.
+  struct Unit {
+    std::string port;
+    ScannerModel model;
+    std::string flashFile;  // flash=FILE, or FILE/PORT.bin with count
+    std::uint64_t arriveAtMs = 0;  // on the bus from then on
+    bool taken = false;            // opened for transfers by this program
+    bool unplugged = false;
+    std::uint64_t session = 0;
+    std::optional<std::uint64_t> returnAtMs;
+    std::optional<std::uint64_t> departAtMs;  // set while the "%%SpecCodeFC" answer waits
+    std::deque<PendingAnswer> answers;
+    std::uint32_t reports = 0;  // output reports written to the scanner, for the faults
+  };
   using Lock = std::unique_lock<std::mutex>;
 
   std::uint64_t NowMs() const;
   void WaitUntil(Lock& lock, std::uint64_t targetMs);  // may return early in realtime
   void WaitFully(Lock& lock, std::uint64_t targetMs);
   void Advance();  // brings the bus up to the present time
-  bool ScannerOnBus() const;
+  bool OnBus(const Unit& unit) const;
   std::vector<Listed> Listing() const;
   bool Reaches(const OpenDevice& device) const;
-  void LeaveBus();
-  void Unplug();
+  void LeaveBus(Unit& unit);
+  void Unplug(Unit& unit);
   void LinkFault(std::string text);
   // Checks common to both transfers; nullptr when the transfer fails at once.
   const OpenDevice* TransferTarget(const char* what, hid::Handle handle, hid::Event event,
@@ -125,13 +150,8 @@ class VirtualScanner : public hid::Platform {
   std::uint64_t virtualMs_ = 0;
   hid::LocalTime startTime_;
 
-  ScannerModel model_;
-  bool unplugged_ = false;
-  std::uint64_t session_ = 0;
-  std::optional<std::uint64_t> returnAtMs_;
-  std::optional<std::uint64_t> departAtMs_;  // set while the "%%SpecCodeFC" answer waits
-  std::deque<PendingAnswer> answers_;
-  std::uint32_t scannerReports_ = 0;  // output reports written to the scanner, for the faults
+  std::vector<Unit> units_;
+  std::vector<std::string> linkErrors_;  // faults of the programs' calls, not of a report
 
   std::map<hid::Handle, OpenDevice> handles_;
   std::set<hid::Event> events_;

@@ -87,6 +87,21 @@ void HidrawPlatform::CloseInterfaceSet(InterfaceSet set) {
   sets_.erase(set);
 }
 
+std::string HidrawPlatform::InterfacePort(const std::string& path) {
+  hidraw::InterfaceName name;
+  if (!hidraw::ParseInterfacePath(devRoot_, path, name)) {
+    SetLastError(ENOENT);
+    return {};
+  }
+  std::string port;
+  int error = 0;
+  if (!hidraw::ReadNodePort(hidraw::NodeDirectory(sysfsRoot_, name.node), port, error)) {
+    SetLastError(error);
+    return {};
+  }
+  return port;
+}
+
 // Reads the node's identifiers and the capabilities of its collection
 // (1-based; 0 for a plain node path, which means the first). Missing
 // identifiers or a broken descriptor do not fail the open: as on Windows,

@@ -22,6 +22,7 @@ class HidrawPlatform final : public Platform {
   InterfaceSet OpenInterfaceSet() override;
   bool InterfacePath(InterfaceSet set, unsigned index, std::string& path) override;
   void CloseInterfaceSet(InterfaceSet set) override;
+  std::string InterfacePort(const std::string& path) override;
 
   Handle Open(const std::string& path, OpenMode mode) override;
   void Close(Handle handle) override;

@@ -92,28 +92,64 @@ std::string NodeDirectory(const std::string& sysfsRoot, unsigned node) {
   return sysfsRoot + "/class/hidraw/" + std::string(NODE_PREFIX) + std::to_string(node);
 }
 
-bool ParseHidId(std::string_view uevent, std::uint16_t& bus, Attributes& attributes) {
-  constexpr std::string_view KEY = "HID_ID=";
+namespace {
+
+// The value of the uevent line "KEY=value", if there is one.
+bool UeventValue(std::string_view uevent, std::string_view key, std::string_view& value) {
   while (!uevent.empty()) {
     const std::size_t eol = uevent.find('\n');
     const std::string_view line = uevent.substr(0, eol);
     uevent = eol == std::string_view::npos ? std::string_view() : uevent.substr(eol + 1);
-    if (line.substr(0, KEY.size()) != KEY) continue;
-    const std::string_view value = line.substr(KEY.size());
-    const std::size_t first = value.find(':');
-    const std::size_t second = first == std::string_view::npos ? first : value.find(':', first + 1);
-    if (second == std::string_view::npos) return false;
-    std::uint32_t busValue = 0, vendor = 0, product = 0;
-    if (!ParseHex(value.substr(0, first), busValue) ||
-        !ParseHex(value.substr(first + 1, second - first - 1), vendor) ||
-        !ParseHex(value.substr(second + 1), product))
-      return false;
-    if (busValue > 0xFFFF || vendor > 0xFFFF || product > 0xFFFF) return false;
-    bus = static_cast<std::uint16_t>(busValue);
-    attributes.vendorId = static_cast<std::uint16_t>(vendor);
-    attributes.productId = static_cast<std::uint16_t>(product);
+    if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=') continue;
+    value = line.substr(key.size() + 1);
     return true;
   }
+  return false;
+}
+
+}  // namespace
+
+bool ParseHidId(std::string_view uevent, std::uint16_t& bus, Attributes& attributes) {
+  std::string_view value;
+  if (!UeventValue(uevent, "HID_ID", value)) return false;
+  const std::size_t first = value.find(':');
+  const std::size_t second = first == std::string_view::npos ? first : value.find(':', first + 1);
+  if (second == std::string_view::npos) return false;
+  std::uint32_t busValue = 0, vendor = 0, product = 0;
+  if (!ParseHex(value.substr(0, first), busValue) ||
+      !ParseHex(value.substr(first + 1, second - first - 1), vendor) ||
+      !ParseHex(value.substr(second + 1), product))
+    return false;
+  if (busValue > 0xFFFF || vendor > 0xFFFF || product > 0xFFFF) return false;
+  bus = static_cast<std::uint16_t>(busValue);
+  attributes.vendorId = static_cast<std::uint16_t>(vendor);
+  attributes.productId = static_cast<std::uint16_t>(product);
+  return true;
+}
+
+bool ParseHidPhysPort(std::string_view uevent, std::string& port) {
+  std::string_view value;
+  if (!UeventValue(uevent, "HID_PHYS", value)) return false;
+  const std::size_t slash = value.rfind('/');
+  if (slash != std::string_view::npos) {
+    const std::string_view tail = value.substr(slash + 1);
+    constexpr std::string_view INPUT = "input";
+    const std::string_view digits = tail.substr(std::min(tail.size(), INPUT.size()));
+    if (tail.substr(0, INPUT.size()) == INPUT && !digits.empty() &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      value = value.substr(0, slash);
+  }
+  if (value.empty()) return false;
+  port = std::string(value);
+  return true;
+}
+
+bool ReadNodePort(const std::string& nodeDir, std::string& port, int& error) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadSmallFile(nodeDir + "/device/uevent", bytes, error)) return false;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (ParseHidPhysPort(text, port)) return true;
+  error = ENODATA;
   return false;
 }
 

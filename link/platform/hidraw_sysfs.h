@@ -25,6 +25,14 @@ bool ParseHidId(std::string_view uevent, std::uint16_t& bus, Attributes& attribu
 // when the device sits on USB, else 0.
 bool ReadNodeAttributes(const std::string& nodeDir, Attributes& attributes, int& error);
 
+// The port from a uevent's "HID_PHYS=usb-0000:00:14.0-3/input1": the value
+// without its "/inputN" part, so that every interface of one USB device, in
+// every mode, names the same port. False when there is none.
+bool ParseHidPhysPort(std::string_view uevent, std::string& port);
+
+// The port of the device behind the node.
+bool ReadNodePort(const std::string& nodeDir, std::string& port, int& error);
+
 bool ReadNodeDescriptor(const std::string& nodeDir, std::vector<std::uint8_t>& descriptor, int& error);
 
 }  // namespace hid::hidraw

@@ -8,6 +8,7 @@
 // windows.h first: the other system headers build on its types.
 #include <windows.h>
 
+#include <cfgmgr32.h>
 #include <setupapi.h>
 // hid.dll's headers declare no C linkage of their own.
 extern "C" {
@@ -156,6 +157,52 @@ Transfer BoundedSyncTransfer(HANDLE device, Direction direction, std::uint8_t* d
   return Transfer::TimedOut;
 }
 
+// A text property of a device node (the first string of a list), or empty.
+std::wstring NodeText(DEVINST node, ULONG property) {
+  ULONG type = 0, bytes = 0;
+  if (CM_Get_DevNode_Registry_PropertyW(node, property, &type, nullptr, &bytes, 0) != CR_BUFFER_SMALL || bytes == 0)
+    return {};
+  std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 2, L'\0');
+  if (CM_Get_DevNode_Registry_PropertyW(node, property, &type, text.data(), &bytes, 0) != CR_SUCCESS) return {};
+  return std::wstring(text.data());  // up to the first terminator: the first of a list
+}
+
+// The USB device that a HID interface hangs on: the first ancestor whose
+// instance ID is a USB one and not one interface of a composite device.
+bool FindUsbDevice(DEVINST node, DEVINST& usb) {
+  constexpr int MAX_DEPTH = 8;
+  for (int depth = 0; depth < MAX_DEPTH; ++depth) {
+    wchar_t id[MAX_DEVICE_ID_LEN] = {};
+    if (CM_Get_Device_IDW(node, id, MAX_DEVICE_ID_LEN, 0) == CR_SUCCESS) {
+      const std::wstring text(id);
+      if (text.rfind(L"USB\\", 0) == 0 && text.find(L"&MI_") == std::wstring::npos) {
+        usb = node;
+        return true;
+      }
+    }
+    DEVINST parent = 0;
+    if (CM_Get_Parent(&parent, node, 0) != CR_SUCCESS) return false;
+    node = parent;
+  }
+  return false;
+}
+
+// The device node behind an interface path.
+bool InterfaceNode(const std::wstring& path, DEVINST& node) {
+  HDEVINFO info = SetupDiCreateDeviceInfoList(nullptr, nullptr);
+  if (info == INVALID_HANDLE_VALUE) return false;
+  SP_DEVICE_INTERFACE_DATA member{};
+  member.cbSize = sizeof member;
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  // Opening the interface adds its device to the set as member 0.
+  const bool found = SetupDiOpenDeviceInterfaceW(info, path.c_str(), 0, &member) &&
+                     SetupDiEnumDeviceInfo(info, 0, &device);
+  if (found) node = device.DevInst;
+  SetupDiDestroyDeviceInfoList(info);
+  return found;
+}
+
 class Win32Platform final : public Platform {
  public:
   InterfaceSet OpenInterfaceSet() override {
@@ -195,6 +242,18 @@ class Win32Platform final : public Platform {
 
   void CloseInterfaceSet(InterfaceSet set) override {
     if (set != NO_INTERFACE_SET) SetupDiDestroyDeviceInfoList(AsHandle(set));
+  }
+
+  // The USB device's location path ("PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(3)"),
+  // which names the port whatever product ID the device comes back under;
+  // its location text where the system keeps no path.
+  std::string InterfacePort(const std::string& path) override {
+    std::wstring widePath;
+    DEVINST node = 0, usb = 0;
+    if (!WideFromUtf8(path, widePath) || !InterfaceNode(widePath, node) || !FindUsbDevice(node, usb)) return {};
+    std::wstring port = NodeText(usb, CM_DRP_LOCATION_PATHS);
+    if (port.empty()) port = NodeText(usb, CM_DRP_LOCATION_INFORMATION);
+    return Utf8FromWide(port.data(), port.size());
   }
 
   Handle Open(const std::string& path, OpenMode mode) override {

@@ -75,6 +75,17 @@ TEST_F(HidrawPlatformTest, ListsEachNodeByNumberAndEachCollectionOfAMultiCollect
   EXPECT_FALSE(platform_.InterfacePath(set, 0, path)) << "a closed set has no members";
 }
 
+TEST_F(HidrawPlatformTest, EachInterfaceNamesThePortOfItsUsbDevice) {
+  // hidraw1 and hidraw2 are two interfaces of the device on port 3; no /dev
+  // node is needed, since the port comes from sysfs alone.
+  EXPECT_EQ(platform_.InterfacePort(Dev("hidraw1")), "usb-0000:00:14.0-3");
+  EXPECT_EQ(platform_.InterfacePort(Dev("hidraw2")), "usb-0000:00:14.0-3");
+  EXPECT_EQ(platform_.InterfacePort(Dev("hidraw3#2")), "usb-0000:00:14.0-4");
+  EXPECT_EQ(platform_.InterfacePort(Dev("hidraw10")), "usb-0000:00:14.0-5");
+  EXPECT_EQ(platform_.InterfacePort(Dev("hidraw7")), "") << "no such node";
+  EXPECT_EQ(platform_.InterfacePort("/elsewhere/hidraw1"), "") << "not a path of this platform";
+}
+
 TEST_F(HidrawPlatformTest, EachSetIsASnapshotOfItsOwn) {
   const hid::InterfaceSet first = platform_.OpenInterfaceSet();
   const hid::InterfaceSet second = platform_.OpenInterfaceSet();

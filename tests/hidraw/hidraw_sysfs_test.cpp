@@ -52,6 +52,38 @@ INSTANTIATE_TEST_SUITE_P(
         HidIdCase{"VendorAbove16Bits", "HID_ID=0003:00010581:0000020C\n", false, 0, 0, 0}),
     [](const testing::TestParamInfo<HidIdCase>& tested) { return tested.param.name; });
 
+struct PortCase {
+  const char* name;
+  const char* uevent;
+  const char* port;  // nullptr: none
+};
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
+
+class ParsesHidPhysPort : public testing::TestWithParam<PortCase> {};
+
+TEST_P(ParsesHidPhysPort, WithoutTheInterfacePart) {
+  const PortCase& c = GetParam();
+  std::string port = "untouched";
+  ASSERT_EQ(hid::hidraw::ParseHidPhysPort(c.uevent, port), c.port != nullptr);
+  EXPECT_EQ(port, c.port ? c.port : "untouched");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uevents, ParsesHidPhysPort,
+    testing::Values(
+        PortCase{"FirstInterface", "HID_ID=0003:00000581:0000020C\nHID_PHYS=usb-0000:00:14.0-3/input0\n",
+                 "usb-0000:00:14.0-3"},
+        PortCase{"SecondInterfaceSamePort", "HID_PHYS=usb-0000:00:14.0-3/input1", "usb-0000:00:14.0-3"},
+        PortCase{"BehindAHub", "HID_PHYS=usb-0000:00:14.0-2.3/input12\n", "usb-0000:00:14.0-2.3"},
+        PortCase{"NoInterfacePart", "HID_PHYS=virtual-bus-2\n", "virtual-bus-2"},
+        PortCase{"AnotherWordAfterTheSlashStays", "HID_PHYS=usb-1/inputs\n", "usb-1/inputs"},
+        PortCase{"InputWithoutNumber", "HID_PHYS=usb-1/input\n", "usb-1/input"},
+        PortCase{"KeyMustStartTheLine", "XHID_PHYS=usb-1/input0\n", nullptr},
+        PortCase{"Empty", "HID_PHYS=\n", nullptr},
+        PortCase{"OnlyTheInterface", "HID_PHYS=/input0\n", nullptr},
+        PortCase{"Missing", "HID_ID=0003:00000581:0000020C\n", nullptr}),
+    [](const testing::TestParamInfo<PortCase>& tested) { return tested.param.name; });
+
 TEST(ListNodes, SortsByNodeNumberNotByName) {
   std::vector<unsigned> nodes;
   int error = 0;

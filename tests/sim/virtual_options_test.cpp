@@ -64,6 +64,44 @@ TEST(VirtualOptions, EveryOptionSetsItsField) {
   EXPECT_TRUE(o.trace);
 }
 
+TEST(VirtualOptions, ManyScannersOnOneBus) {
+  const VirtualOptions plain = Parse("normal,flash=f.bin");
+  EXPECT_EQ(plain.count, 1u);
+  EXPECT_FALSE(plain.countGiven) << "without count, flash= names a file";
+  const VirtualOptions o = Parse("loading,count=3,plug-ms=2000,since=4500,flash=dir");
+  EXPECT_EQ(o.count, 3u);
+  EXPECT_TRUE(o.countGiven);
+  EXPECT_EQ(o.plugMs, 2000u);
+  EXPECT_EQ(o.sinceMs, 4500u);
+  EXPECT_EQ(Parse("count=64").count, 64u);
+}
+
+// Every option in the table is understood by the parser with a value of its
+// kind, refused with a value where it takes none (and without one where it
+// needs one), and named in the usage text.
+TEST(VirtualOptionTable, ParserAndUsageFollowTheTable) {
+  const std::string usage = VirtualOptionsUsage();
+  for (const VirtualOption& option : VIRTUAL_OPTIONS) {
+    SCOPED_TRACE(option.name);
+    const std::string value = option.value == nullptr                           ? ""
+                              : std::string(option.value) == "YYYY-MM-DDTHH:MM:SS" ? "2024-03-05T14:07:09"
+                              : std::string(option.value) == "FILE"             ? "x.bin"
+                                                                                : "3";
+    VirtualOptions options;
+    std::string error;
+    const std::string item = option.value ? std::string(option.name) + "=" + value : option.name;
+    EXPECT_TRUE(ParseVirtualOptions(item, options, error)) << item << ": " << error;
+    const std::string other = option.value ? option.name : std::string(option.name) + "=1";
+    EXPECT_FALSE(ParseVirtualOptions(other, options, error)) << other;
+    const std::string shown = option.value ? std::string(option.name) + "=" + option.value : option.name;
+    const bool listed = usage.find(" " + shown + ",") != std::string::npos ||
+                        usage.find(" " + shown + " (") != std::string::npos;
+    EXPECT_TRUE(listed) << usage;
+    EXPECT_NE(std::string(option.effect), "");
+  }
+  EXPECT_EQ(usage.rfind("normal|loading|direct|absent, then ", 0), 0u) << usage;
+}
+
 TEST(VirtualOptions, ZeroCountsAreFaultsFromTheFirstReport) {
   const VirtualOptions o = Parse("unplug-after=0,query=255");
   EXPECT_EQ(o.unplugAfter, 0u);
@@ -108,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"clock=2024-02-30T00:00:00", "YYYY-MM-DDTHH:MM:SS"},
         BadCase{"clock=2024-03-05T24:00:00", "YYYY-MM-DDTHH:MM:SS"},
         BadCase{"clock=2024-3-5T14:07:09", "YYYY-MM-DDTHH:MM:SS"},
-        BadCase{"clock=", "YYYY-MM-DDTHH:MM:SS"}, BadCase{"NORMAL", "unknown option"}));
+        BadCase{"clock=", "YYYY-MM-DDTHH:MM:SS"}, BadCase{"NORMAL", "unknown option"},
+        BadCase{"count=0", "1 to 64"}, BadCase{"count=65", "1 to 64"}, BadCase{"count=", "1 to 64"},
+        BadCase{"count", "unknown option \"count\""}, BadCase{"plug-ms=-5", "milliseconds"},
+        BadCase{"since=soon", "milliseconds"}));
 
 }  // namespace
