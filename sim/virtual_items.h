@@ -1,7 +1,7 @@
 #pragma once
 // What each item of the virtual scanner's option list means, for the usage
-// text, the man pages and the completions. ParseVirtualOptions accepts
-// exactly these names; a test holds the two together.
+// text, the man pages and the completions: the identities, then the
+// parser's own table of options (VIRTUAL_OPTIONS).
 #include <string_view>
 #include <vector>
 

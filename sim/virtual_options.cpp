@@ -136,21 +136,9 @@ const std::array<VirtualOption, VIRTUAL_OPTION_COUNT> VIRTUAL_OPTIONS = {{
     {"since", "MS", "the bus has been up MS already when the program starts (as its other programs see it)",
      Milliseconds<&VirtualOptions::sinceMs>},
     {"clock", "YYYY-MM-DDTHH:MM:SS", "the local time the program sees", Clock},
-    {"trace", nullptr, "every report both ways in hex: `[out] BA 47 04 …`, `[in] …`",
+    {"trace", nullptr, "every report both ways in hex: [out] BA 47 04 ..., [in] ...",
      Flag<&VirtualOptions::trace>},
 }};
-
-std::string VirtualOptionsUsage() {
-  std::string text = "normal|loading|direct|absent, then";
-  for (const VirtualOption& option : VIRTUAL_OPTIONS) {
-    text += ' ';
-    text += option.name;
-    if (option.value) text += std::string("=") + option.value;
-    text += ',';
-  }
-  text.back() = ' ';
-  return text + "(comma-separated)";
-}
 
 bool ParseVirtualOptions(std::string_view text, VirtualOptions& options, std::string& error) {
   VirtualOptions parsed;

@@ -48,9 +48,6 @@ struct VirtualOption {
 inline constexpr std::size_t VIRTUAL_OPTION_COUNT = 16;
 extern const std::array<VirtualOption, VIRTUAL_OPTION_COUNT> VIRTUAL_OPTIONS;
 
-// "normal|loading|direct|absent, then latency=MS, ..., trace (comma-separated)"
-std::string VirtualOptionsUsage();
-
 // Parses the list; on a fault returns false with `error` saying which item is
 // wrong and why, and leaves `options` as it was.
 bool ParseVirtualOptions(std::string_view text, VirtualOptions& options, std::string& error);

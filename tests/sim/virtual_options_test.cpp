@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include "sim/virtual_items.h"
+
 namespace {
 
 VirtualOptions Parse(std::string_view text) {
@@ -78,9 +84,8 @@ TEST(VirtualOptions, ManyScannersOnOneBus) {
 
 // Every option in the table is understood by the parser with a value of its
 // kind, refused with a value where it takes none (and without one where it
-// needs one), and named in the usage text.
+// needs one), and named in the items the usage text is made from.
 TEST(VirtualOptionTable, ParserAndUsageFollowTheTable) {
-  const std::string usage = VirtualOptionsUsage();
   for (const VirtualOption& option : VIRTUAL_OPTIONS) {
     SCOPED_TRACE(option.name);
     const std::string value = option.value == nullptr                           ? ""
@@ -93,13 +98,32 @@ TEST(VirtualOptionTable, ParserAndUsageFollowTheTable) {
     EXPECT_TRUE(ParseVirtualOptions(item, options, error)) << item << ": " << error;
     const std::string other = option.value ? option.name : std::string(option.name) + "=1";
     EXPECT_FALSE(ParseVirtualOptions(other, options, error)) << other;
-    const std::string shown = option.value ? std::string(option.name) + "=" + option.value : option.name;
-    const bool listed = usage.find(" " + shown + ",") != std::string::npos ||
-                        usage.find(" " + shown + " (") != std::string::npos;
-    EXPECT_TRUE(listed) << usage;
+    const auto& items = VirtualItems();
+    const auto listed = std::find_if(items.begin(), items.end(),
+                                     [&](const VirtualItem& i) { return i.name == option.name; });
+    ASSERT_NE(listed, items.end()) << "not in the usage items";
+    EXPECT_EQ(listed->value, option.value ? option.value : "");
+    EXPECT_EQ(listed->help, option.effect);
+    EXPECT_FALSE(listed->identity);
     EXPECT_NE(std::string(option.effect), "");
   }
-  EXPECT_EQ(usage.rfind("normal|loading|direct|absent, then ", 0), 0u) << usage;
+}
+
+// The README's table of options is the table itself, row for row, in order.
+TEST(VirtualOptionTable, ReadmeTableShowsEveryOptionAsTheTableSaysIt) {
+  std::ifstream in(QUENLAR_README);
+  ASSERT_TRUE(in) << QUENLAR_README;
+  std::string line;
+  while (std::getline(in, line) && line != "| option | effect |") {
+  }
+  ASSERT_TRUE(std::getline(in, line)) << "no option table in " << QUENLAR_README;
+  std::vector<std::string> rows;
+  while (std::getline(in, line) && line.rfind("| `", 0) == 0) rows.push_back(line);
+  std::vector<std::string> expected;
+  for (const VirtualOption& option : VIRTUAL_OPTIONS)
+    expected.push_back("| `" + std::string(option.name) + (option.value ? std::string("=") + option.value : "") +
+                       "` | " + option.effect + " |");
+  EXPECT_EQ(rows, expected);
 }
 
 TEST(VirtualOptions, ZeroCountsAreFaultsFromTheFirstReport) {
