@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/win32/program_name.h"
 #include "app/win32/wide_text.h"
+#include "version.h"
 
 namespace {
 
@@ -21,6 +23,21 @@ std::vector<std::string> ArgumentsAfterProgram(const wchar_t* commandLine) {
 }
 
 }  // namespace
+
+bool AnswerVersion(const wchar_t* commandLine) {
+  const std::vector<std::string> args = ArgumentsAfterProgram(commandLine);
+  if (args.size() != 1 || args.front() != "--version") return false;
+  const std::wstring line = ProgramName() + L" " + WideFromUtf8(QUENLAR_VERSION);
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) {
+    const std::string text = Utf8FromWide(line) + "\n";
+    DWORD written = 0;
+    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  } else {
+    MessageBoxW(nullptr, line.c_str(), ProgramName().c_str(), MB_OK | MB_ICONINFORMATION);
+  }
+  return true;
+}
 
 bool ProgramSession::Open(const wchar_t* commandLine, std::string& error) {
   std::vector<std::string> args = ArgumentsAfterProgram(commandLine);

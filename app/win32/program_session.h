@@ -16,6 +16,11 @@
 
 inline constexpr wchar_t VIRTUAL_LOG_VARIABLE[] = L"QUENLAR_VIRTUAL_LOG";
 
+// For a command line of `PROGRAM --version`: "Quenlar 1.0.5" on standard
+// output when it leads to a file, a pipe or a console, else in a message box;
+// true then, and the program ends.
+bool AnswerVersion(const wchar_t* commandLine);
+
 class ProgramSession {
  public:
   ProgramSession() = default;

@@ -22,6 +22,7 @@ constexpr char USAGE[] =
 }  // namespace
 
 BOOL CVostrelApp::InitInstance() {
+  if (AnswerVersion(GetCommandLineW())) return FALSE;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 

@@ -27,6 +27,7 @@ void ShowStartError(const std::string& error) {
 }  // namespace
 
 BOOL CQuenlarApp::InitInstance() {
+  if (AnswerVersion(GetCommandLineW())) return FALSE;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 

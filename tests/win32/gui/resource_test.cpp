@@ -112,6 +112,11 @@ TEST_P(CompiledResources, VersionOfFileAndProduct) {
   EXPECT_EQ(std::vector<WORD>(product, product + 4), std::vector<WORD>(want.begin(), want.end()));
 }
 
+TEST_P(CompiledResources, CopyrightNamesTheLicence) {
+  const std::wstring copyright = probe::ReadVersionString(exe, L"080404B0", L"LegalCopyright");
+  EXPECT_NE(copyright.find(L"MIT License"), std::wstring::npos) << "LegalCopyright: " << copyright.size() << " characters";
+}
+
 TEST_P(CompiledResources, ManifestAsksAsInvokerDpiAwareAndItsControls) {
   const std::vector<BYTE> bytes = Resource(MAKEINTRESOURCEW(24), MANIFEST_ID);
   const std::string manifest(bytes.begin(), bytes.end());

@@ -1,6 +1,7 @@
 #include "tests/win32/gui/inspector/program_resources.h"
 
 #include <cstring>
+#include <cwchar>
 
 namespace probe {
 
@@ -201,6 +202,19 @@ bool ReadFileVersion(const std::wstring& path, WORD file[4], WORD product[4]) {
   product[0] = HIWORD(info->dwProductVersionMS), product[1] = LOWORD(info->dwProductVersionMS);
   product[2] = HIWORD(info->dwProductVersionLS), product[3] = LOWORD(info->dwProductVersionLS);
   return true;
+}
+
+std::wstring ReadVersionString(const std::wstring& path, const std::wstring& block, const std::wstring& name) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  if (size == 0) return L"";
+  std::vector<BYTE> data(size);
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, data.data())) return L"";
+  wchar_t* text = nullptr;
+  UINT length = 0;
+  const std::wstring key = L"\\StringFileInfo\\" + block + L"\\" + name;
+  if (!VerQueryValueW(data.data(), key.c_str(), reinterpret_cast<void**>(&text), &length) || !text) return L"";
+  return std::wstring(text, wcsnlen(text, length));
 }
 
 }  // namespace probe

@@ -75,5 +75,8 @@ bool ParsePalettedBitmap(const std::vector<BYTE>& bytes, PalettedBitmap& bitmap)
 
 // The file and product version of a program file, as four numbers.
 bool ReadFileVersion(const std::wstring& path, WORD file[4], WORD product[4]);
+// One string of the version resource ("LegalCopyright") in the block of
+// `block` ("080404B0"); empty when there is none.
+std::wstring ReadVersionString(const std::wstring& path, const std::wstring& block, const std::wstring& name);
 
 }  // namespace probe
