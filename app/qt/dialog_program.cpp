@@ -9,24 +9,43 @@
 #include "app/device_session.h"
 #include "link/hid_link.h"
 #include "link/messages.h"
+#include "version.h"
 
 namespace {
 
 void PrintUsage(std::FILE* out, const DialogProgram& program) {
   std::fprintf(out,
-               "usage: %s [--virtual[=OPTIONS]] [--device PATH] [Qt options]\n"
+               "usage: %s [--virtual[=OPTIONS]] [--device PATH] [Qt options]%s\n"
+               "       %s --version\n"
                "\n"
                "Without a device option every hidraw interface is searched for the scanner.\n"
                "OPTIONS are the virtual scanner's, as `quenlar-cli --help` lists them; add\n"
                "`realtime` to see a job take its time.\n",
-               program.command);
+               program.command, program.takesFile ? " [LIST]" : "", program.command);
 }
 
 }  // namespace
 
+bool TakeDialogArguments(const DialogProgram& program, std::vector<std::string> args, DeviceChoice& choice,
+                         std::string& file, std::string& error) {
+  if (!TakeDeviceOptions(args, choice, error)) return false;
+  // What a file manager passes for "Open with": the one file.
+  if (program.takesFile && args.size() == 1 && !args[0].empty() && args[0][0] != '-') {
+    file = args[0];
+    return true;
+  }
+  if (args.empty()) return true;
+  error = "unknown argument " + args[0];
+  return false;
+}
+
 int RunDialogProgram(int& argc, char** argv, const DialogProgram& program,
-                     const std::function<void()>& runDialog) {
-  // Help needs no display, so it comes before the application.
+                     const std::function<void(const std::string& file)>& runDialog) {
+  // Help and the version need no display, so they come before the application.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("%s %s\n", program.command, QUENLAR_VERSION);
+    return EXIT_DONE;
+  }
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
       PrintUsage(stdout, program);
@@ -37,10 +56,9 @@ int RunDialogProgram(int& argc, char** argv, const DialogProgram& program,
 
   std::vector<std::string> args(argv + 1, argv + argc);
   DeviceChoice choice;
-  std::string error;
-  if (!TakeDeviceOptions(args, choice, error) || !args.empty()) {
-    std::fprintf(stderr, "%s: %s\n", program.command,
-                 error.empty() ? ("unknown argument " + args[0]).c_str() : error.c_str());
+  std::string file, error;
+  if (!TakeDialogArguments(program, args, choice, file, error)) {
+    std::fprintf(stderr, "%s: %s\n", program.command, error.c_str());
     PrintUsage(stderr, program);
     return EXIT_USAGE;
   }
@@ -52,7 +70,7 @@ int RunDialogProgram(int& argc, char** argv, const DialogProgram& program,
     return EXIT_FAILED;
   }
   ResetLink(program.profile);
-  runDialog();
+  runDialog(file);
   ShutDownLink();
   session.Close(program.clockLine);
   return 0;

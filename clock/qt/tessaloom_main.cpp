@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
   const DialogProgram program{TESSALOOM_PROGRAM_NAME, "tessaloom", CLOCK_PROFILE, true};
-  return RunDialogProgram(argc, argv, program, [] {
+  return RunDialogProgram(argc, argv, program, [](const std::string&) {
     CVostrelDlg dialog;
     SetMainWindow(&dialog.WorkersWindow());
     dialog.exec();

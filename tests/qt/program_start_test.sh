@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The dialog programs' start: help without a display, and wrong device
-# options refused with exit code 2 before any dialog comes up.
-#   program_start_test.sh QUENLAR TESSALOOM
+# The dialog programs' start: help and the version without a display, and
+# wrong device options refused with exit code 2 before any dialog comes up.
+#   program_start_test.sh VERSION QUENLAR TESSALOOM
 set -uo pipefail
 failures=0
+version=$1
+shift
 
 # expect NAME EXIT-CODE PATTERN -- COMMAND...: the exit code, and PATTERN
 # (grep -E) in what the command writes to either stream.
@@ -24,6 +26,7 @@ for program in "$@"; do
   name=$(basename "$program")
   # No display at all: help must not need one.
   expect "$name --help" 0 "^usage: $name \[--virtual" -- env -u DISPLAY QT_QPA_PLATFORM= "$program" --help
+  expect "$name --version" 0 "^$name ${version//./\\.}\$" -- env -u DISPLAY QT_QPA_PLATFORM= "$program" --version
   expect "$name unknown argument" 2 "^$name: unknown argument --bogus" -- "$program" --bogus
   expect "$name bad virtual option" 2 "^$name: --virtual: unknown option \"nonsense\"" -- "$program" --virtual=nonsense
   expect "$name both devices" 2 "^$name: --virtual and --device exclude each other" -- \

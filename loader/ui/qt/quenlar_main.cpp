@@ -4,9 +4,11 @@
 #include "loader/ui/qt/quenlar_dialog.h"
 
 int main(int argc, char** argv) {
-  const DialogProgram program{QUENLAR_PROGRAM_NAME, "quenlar", LOADER_PROFILE, false};
-  return RunDialogProgram(argc, argv, program, [] {
+  const DialogProgram program{QUENLAR_PROGRAM_NAME, "quenlar", LOADER_PROFILE, false, true};
+  return RunDialogProgram(argc, argv, program, [](const std::string& file) {
     CQuenlarDlg dialog;
+    // A list given on the command line stands in the file field, ready to load.
+    if (!file.empty()) dialog.SetControlText(IDC_FILE_EDIT, file);
     SetMainWindow(&dialog.WorkersWindow());
     dialog.exec();
     SetMainWindow(nullptr);
