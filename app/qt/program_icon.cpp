@@ -1,18 +1,15 @@
 #include "app/qt/program_icon.h"
 
+#include <QDir>
 #include <QFile>
-
-namespace {
-
-constexpr int ICON_SIZES[] = {16, 24, 32, 48, 256};
-
-}  // namespace
 
 QIcon ProgramIcon(const char* name) {
   QIcon icon;
-  for (int size : ICON_SIZES) {
-    const QString path = QStringLiteral(":/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(QLatin1String(name));
-    if (QFile::exists(path)) icon.addFile(path, QSize(size, size));
+  // One folder per size the icon is drawn in, "16x16" and so on.
+  const QDir theme(QStringLiteral(":/icons/hicolor"));
+  for (const QString& folder : theme.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString path = theme.filePath(folder + QStringLiteral("/apps/%1.png").arg(QLatin1String(name)));
+    if (QFile::exists(path)) icon.addFile(path);
   }
   return icon.isNull() ? QIcon::fromTheme(QLatin1String(name)) : icon;
 }

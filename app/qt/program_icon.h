@@ -1,5 +1,5 @@
 #pragma once
-// A program's icon: the pictures that packaging/linux/make_icons.py draws,
+// A program's icon: the pictures that app/icons/make_icon.py draws,
 // built into the program, or the installed theme's when they are missing.
 #include <QIcon>
 

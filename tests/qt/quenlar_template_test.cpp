@@ -2,12 +2,15 @@
 // places, and its state at start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/qt/program_icon.h"
 #include "link/hid_link.h"
 #include "loader/convert/load_job.h"
 #include "loader/ui/qt/file_filter.h"
@@ -137,6 +140,17 @@ TEST(NameFiltersOf, GivesTheThreeChoicesOfTheFilePicker) {
   EXPECT_EQ(NameFiltersOf("Lists|*.txt;*.tsv|Images (*.bin)|*.bin||"),
             (QStringList{QStringLiteral("Lists (*.txt *.tsv)"), QStringLiteral("Images (*.bin)")}));
   EXPECT_TRUE(NameFiltersOf("").isEmpty());
+}
+
+TEST(ProgramIcon, HoldsThePictureInEverySizeItIsDrawnIn) {
+  const QIcon icon = ProgramIcon("quenlar");
+  QList<int> sides;
+  for (const QSize& size : icon.availableSizes()) {
+    EXPECT_EQ(size.width(), size.height());
+    sides.append(size.width());
+  }
+  std::sort(sides.begin(), sides.end());
+  EXPECT_EQ(sides, (QList<int>{16, 24, 32, 48, 256}));
 }
 
 TEST(StatusPicture, IsADiscOfPureColourOnLightGrey) {

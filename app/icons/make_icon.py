@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""Draws a program icon and writes it as a Windows .ico with 13 images:
-16, 24, 32 and 48 pixels at 4 and at 8 bits per pixel (palette and AND
-mask), and 16, 24, 32, 48 and 256 pixels at 32 bits per pixel (alpha; the
-256-pixel image PNG-compressed, as Windows takes it).
+"""Draws a program's icon, once, and writes it for both systems:
 
-    make_icon.py barcode|clock OUT.ico
+    make_icon.py quenlar|tessaloom OUT_DIR
+
+writes OUT_DIR/NAME.ico, the Windows icon with 13 images: 16, 24, 32 and 48
+pixels at 4 and at 8 bits per pixel (palette and AND mask), and 16, 24, 32,
+48 and 256 pixels at 32 bits per pixel (alpha; the 256-pixel image
+PNG-compressed, as Windows takes it); and OUT_DIR/hicolor/NxN/apps/NAME.png
+for the desktop and the Qt dialogs, the same pictures as the 32-bit images.
 
 The pictures are drawn here from a few shapes, so no image file is kept in
-the source tree.
+the source tree; the same script always writes the same bytes.
 """
 import math
+import os
 import struct
 import sys
 import zlib
@@ -51,7 +55,8 @@ def inside_rounded_square(u, v, margin, radius):
 BARS = (2, -1, 1, -1, 3, -1, 1, -2, 2, -1, 1, -1, 3)
 
 
-def barcode(u, v):
+# Quenlar: a barcode in the scanner's blue frame.
+def quenlar(u, v):
     if not inside_rounded_square(u, v, 0.04, 0.16):
         return None
     if not inside_rounded_square(u, v, 0.12, 0.09):
@@ -74,7 +79,8 @@ def near_segment(u, v, x0, y0, x1, y1, width):
     return math.hypot(u - (x0 + t * dx), v - (y0 + t * dy)) <= width
 
 
-def clock(u, v):
+# Tessaloom: a clock face.
+def tessaloom(u, v):
     r = math.hypot(u - 0.5, v - 0.5)
     if r > 0.47:
         return None
@@ -92,7 +98,7 @@ def clock(u, v):
     return (0xFF, 0xFF, 0xFF, 1.0)
 
 
-PICTURES = {"barcode": barcode, "clock": clock}
+PICTURES = {"quenlar": quenlar, "tessaloom": tessaloom}
 
 
 def render(picture, size):
@@ -182,9 +188,8 @@ def png_image(rows, size):
             + chunk(b"IEND", b""))
 
 
-def build_icon(picture):
+def build_icon(rendered):
     images = []  # (size, colour count, bits, data)
-    rendered = {size: render(picture, size) for size in SIZES + (LARGE,)}
     for bits, palette in ((4, VGA16), (8, cube_palette())):
         for size in SIZES:
             images.append((size, 16 if bits == 4 else 0, bits,
@@ -206,9 +211,17 @@ def build_icon(picture):
 
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in PICTURES:
-        sys.exit("usage: make_icon.py barcode|clock OUT.ico")
-    with open(sys.argv[2], "wb") as f:
-        f.write(build_icon(PICTURES[sys.argv[1]]))
+        sys.exit("usage: make_icon.py quenlar|tessaloom OUT_DIR")
+    name, out = sys.argv[1], sys.argv[2]
+    rendered = {size: render(PICTURES[name], size) for size in SIZES + (LARGE,)}
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, name + ".ico"), "wb") as f:
+        f.write(build_icon(rendered))
+    for size, rows in rendered.items():
+        folder = os.path.join(out, "hicolor", f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name + ".png"), "wb") as f:
+            f.write(png_image(rows, size))
 
 
 if __name__ == "__main__":
