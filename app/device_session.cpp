@@ -1,5 +1,6 @@
 #include "app/device_session.h"
 
+#include "link/hid_link.h"
 #include "sim/virtual_scanner.h"
 
 namespace {
@@ -65,6 +66,8 @@ bool TakeDeviceOptions(std::vector<std::string>& args, DeviceChoice& choice, std
       } else {
         choice.devicePath = arg.substr(9);
       }
+    } else if (arg == "--trace") {
+      choice.trace = true;
     } else {
       rest.push_back(arg);
     }
@@ -101,6 +104,7 @@ bool DeviceSession::Open(const DeviceChoice& choice, LineSink lines, std::string
       filter_ = std::make_unique<OnePathPlatform>(*platform_, choice.devicePath);
     }
   }
+  if (choice.trace) g_reportTrace = [this](const std::string& line) { lines_(line); };
   hid::SetPlatform(filter_ ? filter_.get() : platform_.get());
   return true;
 }
@@ -117,6 +121,7 @@ void DeviceSession::Close(bool withClockLine) {
 
 DeviceSession::~DeviceSession() {
   Close(false);
+  g_reportTrace = nullptr;
   hid::SetPlatform(nullptr);
 }
 

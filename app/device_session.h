@@ -2,6 +2,7 @@
 // The device options that every command shares, and the platform they pick:
 //   --virtual[=OPTIONS]  the virtual scanner (OPTIONS as the scanner takes them)
 //   --device PATH        only the HID interface at PATH (native platform)
+//   --trace              every report both ways, as the link sends and takes it
 // Without either the build's native HID stack is used.
 #include <cstdio>
 #include <functional>
@@ -19,6 +20,7 @@ struct DeviceChoice {
   bool useVirtual = false;
   VirtualOptions virtualOptions;  // parsed and checked by TakeDeviceOptions
   std::string devicePath;
+  bool trace = false;
 };
 
 // Takes the device options out of `args`. Returns false with a reason when

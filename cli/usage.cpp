@@ -17,6 +17,7 @@ const std::vector<Option>& DeviceOptions() {
   static const std::vector<Option> options = {
       {"--virtual", "[=OPTIONS]", "the virtual scanner, started as OPTIONS say (below)"},
       {"--device", "PATH", "only the HID interface at PATH, as `devices` lists it"},
+      {"--trace", "", "print every report both ways in hex, as the link sends and takes it"},
   };
   return options;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/report_trace.h"
 #include "link/job_window.h"
 #include "link/messages.h"
 
@@ -52,6 +53,13 @@ void CloseQueryDevice() {
   }
 }
 
+// A report that went out or came in, to the trace when there is one.
+hid::Transfer Traced(hid::Transfer result, const char* direction, const std::uint8_t* report,
+                     std::size_t length) {
+  if (result == hid::Transfer::Completed && g_reportTrace) g_reportTrace(TraceLine(direction, report, length));
+  return result;
+}
+
 }  // namespace
 
 const LinkProfile LOADER_PROFILE = {"Quenlar", LoaderCode, 1000, false};
@@ -65,6 +73,7 @@ hid::Caps g_hidCaps;
 hid::InterfaceSet g_deviceInfoSet = hid::NO_INTERFACE_SET;
 hid::Handle g_hQueryDevice = hid::INVALID_HANDLE;
 OverlappedRecord g_overlapped;
+std::function<void(const std::string& line)> g_reportTrace;
 
 void ResetLink(const LinkProfile& profile) {
   g_linkProfile = &profile;
@@ -131,8 +140,9 @@ void CloseDeviceHandles(hid::Handle handle) {
 
 hid::Transfer WriteReport(hid::Handle device, hid::Event event) {
   g_outReport[0] = OUT_REPORT_ID;
-  const hid::Transfer result =
-      hid::ThePlatform().Write(device, event, g_outReport, OutputLength(), WRITE_TIMEOUT_MS);
+  const hid::Transfer result = Traced(
+      hid::ThePlatform().Write(device, event, g_outReport, OutputLength(), WRITE_TIMEOUT_MS), TRACE_OUT,
+      g_outReport, OutputLength());
   if (result != hid::Transfer::TimedOut) return result;
   CloseDeviceHandles();
   MainWindow().ShowMessage(MSG_TIMED_OUT);
@@ -141,8 +151,9 @@ hid::Transfer WriteReport(hid::Handle device, hid::Event event) {
 
 hid::Transfer ReadReport(hid::Handle device, hid::Event event) {
   std::memset(g_inReport, 0, sizeof g_inReport);
-  const hid::Transfer result = hid::ThePlatform().Read(device, event, g_inReport, InputLength(),
-                                                       g_linkProfile->readTimeoutMs);
+  const hid::Transfer result =
+      Traced(hid::ThePlatform().Read(device, event, g_inReport, InputLength(), g_linkProfile->readTimeoutMs),
+             TRACE_IN, g_inReport, InputLength());
   if (result != hid::Transfer::TimedOut) return result;
   if (g_linkProfile->readTimeoutShowsMessage) {
     CloseDeviceHandles();
@@ -166,7 +177,8 @@ hid::Transfer SyncTimedOut() {
 hid::Transfer WriteReportSync(hid::Handle device) {
   g_outReport[0] = OUT_REPORT_ID;
   const hid::Transfer result =
-      hid::ThePlatform().Write(device, hid::NO_EVENT, g_outReport, OutputLength(), SYNC_TIMEOUT_MS);
+      Traced(hid::ThePlatform().Write(device, hid::NO_EVENT, g_outReport, OutputLength(), SYNC_TIMEOUT_MS),
+             TRACE_OUT, g_outReport, OutputLength());
   if (result == hid::Transfer::TimedOut) return SyncTimedOut();
   CloseDeviceHandles();
   return result;
@@ -175,7 +187,8 @@ hid::Transfer WriteReportSync(hid::Handle device) {
 hid::Transfer ReadReportSync(hid::Handle device) {
   std::memset(g_inReport, 0, sizeof g_inReport);
   const hid::Transfer result =
-      hid::ThePlatform().Read(device, hid::NO_EVENT, g_inReport, InputLength(), SYNC_TIMEOUT_MS);
+      Traced(hid::ThePlatform().Read(device, hid::NO_EVENT, g_inReport, InputLength(), SYNC_TIMEOUT_MS),
+             TRACE_IN, g_inReport, InputLength());
   if (result == hid::Transfer::TimedOut) return SyncTimedOut();
   CloseDeviceHandles();
   return result;

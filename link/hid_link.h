@@ -3,6 +3,7 @@
 // the link's own handles, and the four bounded transfers. The programs differ
 // only by the profile they pick at start.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "format/scanner_protocol.h"
@@ -46,6 +47,11 @@ struct OverlappedRecord {
   std::uint32_t offset = 0, offsetHigh = 0;
 };
 extern OverlappedRecord g_overlapped;
+
+// Where the link's trace goes: every report that went out and every one that
+// came in, each as one line (see format/report_trace.h). Empty for none; not
+// touched by ResetLink.
+extern std::function<void(const std::string& line)> g_reportTrace;
 
 // Picks the program's profile and clears all link state (also for tests).
 void ResetLink(const LinkProfile& profile);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "format/report_trace.h"
+
 namespace {
 
 // Texts of the system errors that a failed open or transfer leaves behind.
@@ -401,7 +403,7 @@ hid::Transfer VirtualScanner::WriteLocked(Lock& lock, hid::Handle handle, hid::E
   Report out;
   std::copy_n(data, REPORT_LENGTH, out.begin());
   outputReports_.push_back(out);
-  TraceReport("[out]", out.data());
+  TraceReport(TRACE_OUT, out.data());
   std::optional<Report> answer = unit.model.HandleOutputReport(out.data(), out.size());
   const bool leaves = unit.model.Switch() == SwitchState::Leaving;
   t_lastError = TEXT_SUCCESS;
@@ -449,7 +451,7 @@ hid::Transfer VirtualScanner::ReadLocked(Lock& lock, hid::Handle handle, hid::Ev
       const PendingAnswer answer = answers.front();
       answers.pop_front();
       std::copy_n(answer.report.begin(), REPORT_LENGTH, data);
-      TraceReport("[in]", answer.report.data());
+      TraceReport(TRACE_IN, answer.report.data());
       if (answer.leavesBus) LeaveBus(unit);
       t_lastError = TEXT_SUCCESS;
       return hid::Transfer::Completed;
@@ -474,13 +476,7 @@ void VirtualScanner::SetTraceSink(TraceSink callback) {
 
 void VirtualScanner::TraceReport(const char* direction, const std::uint8_t* report) {
   if (!options_.trace || !trace_) return;
-  std::string line = direction;
-  char hex[4];
-  for (std::size_t i = 0; i < REPORT_LENGTH; ++i) {
-    std::snprintf(hex, sizeof hex, " %02X", report[i]);
-    line += hex;
-  }
-  pendingTrace_.push_back(std::move(line));
+  pendingTrace_.push_back(TraceLine(direction, report, REPORT_LENGTH));
 }
 
 void VirtualScanner::EmitTrace(Lock& lock) {

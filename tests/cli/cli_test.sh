@@ -124,6 +124,11 @@ expect_lines "no scanner" 1 "[log] 开始加载!" "[log] 未检测到设备" "[s
 expect_lines "trace shows the erase report" 0 "[out] BA 47 04 00 12 00 00 5D 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00" \
   -- "$Q" load "$list" --virtual=loading,trace
 
+# The link's own trace, taken where it writes and reads, is what the scanner saw.
+reports() { set -o pipefail; "$@" | grep -E '^\[(out|in)\] '; }
+expect "--trace prints the reports the scanner saw" 0 "$(reports "$Q" load "$list" --virtual=normal,trace)" \
+  -- reports "$Q" load "$list" --virtual=normal --trace
+
 expect_lines "erase" 0 "[log] 正在查找设备" "[log] 正在擦除数据！！" "[log] 删除完成" "[status] done" -- "$Q" erase --virtual=loading
 expect_lines "devices" 0 "  -> scanner in normal mode: switched into loading mode first" "  -> skipped: keyboard collection of a scanner" \
   -- "$Q" devices --virtual
