@@ -14,28 +14,27 @@ status=0
 step() { echo; echo "=== $*"; }
 
 # The Qt dialogs are built and tested wherever Qt 6 is installed.
-qt=()
-if compgen -G "/usr/lib/*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" >/dev/null; then qt=(-DQUENLAR_QT=ON); fi
+native=default
+if compgen -G "/usr/lib/*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" >/dev/null; then native=qt; fi
 
-# Configures, builds and tests one build tree: build_and_test DIR [CMAKE ARGS...]
+# Configures, builds and tests one build tree of CMakePresets.json.
 build_and_test() {
-  local dir="$top/$1"
-  shift
-  cmake -S "$top" -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
-  ctest --test-dir "$dir" -j"$jobs" --output-on-failure || status=1
+  local preset=$1
+  (cd "$top" && cmake --preset "$preset" >/dev/null)
+  (cd "$top" && cmake --build --preset "$preset" -j"$jobs")
+  (cd "$top" && ctest --preset "$preset" -j"$jobs") || status=1
 }
 
 step "native build and tests"
-build_and_test build "${qt[@]}"
+build_and_test "$native"
 
 step "sanitizer build and tests (address, undefined)"
-build_and_test build-asan -DQUENLAR_SANITIZE=address,undefined -DQUENLAR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+build_and_test asan-ubsan
 
 # Without the Qt dialogs: Qt's own locks are not instrumented, so every
 # hand-over to its GUI thread would be reported as a race.
 step "thread sanitizer build and tests (without the Qt dialogs)"
-build_and_test build-tsan -DQUENLAR_SANITIZE=thread -DQUENLAR_BENCH=OFF -DQUENLAR_QT=OFF -DCMAKE_BUILD_TYPE=Debug
+build_and_test tsan
 
 for suite in "$top"/scripts/test-*.sh; do
   [[ -e "$suite" ]] || continue
