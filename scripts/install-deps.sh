@@ -9,6 +9,8 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb fonts-wqy-microhei xauth locales imagemagick)
 GUEST_PACKAGES=(qemu-system-x86 busybox-static cpio xz-utils)
 QT_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-microhei xvfb xauth)
+# cpack -G DEB (dpkg-shlibdeps, file), the package test (unzip, man), the format check.
+PACKAGING_PACKAGES=(dpkg-dev file unzip man-db clang-format)
 
 if [[ "${1:-}" == "--if-missing" ]]; then
   if command -v cmake >/dev/null && command -v g++ >/dev/null && [[ -e /usr/include/gtest/gtest.h ]]; then
@@ -17,7 +19,7 @@ if [[ "${1:-}" == "--if-missing" ]]; then
   PACKAGES=("${BUILD_PACKAGES[@]}")
 else
   PACKAGES=("${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${GUEST_PACKAGES[@]}"
-            "${QT_PACKAGES[@]}")
+            "${QT_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}")
 fi
 
 SUDO=()
