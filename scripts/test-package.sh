@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The release packages as a user gets them. scripts/package.sh makes the
+# .deb and the Windows zip; the .deb's contents and dependencies are
+# checked, it is installed with dpkg -i, the installed programs run (the
+# version, a load into the virtual scanner of the installed example list,
+# the man pages, the completions, the desktop entries), and dpkg -r leaves
+# none of its files behind. The zip's contents are listed and checked.
+#   scripts/test-package.sh [RESULTS_DIR]
+# RESULTS_DIR gets package.log and packages/. Needs root for dpkg -i; when
+# the package is already installed it is left alone and the suite skipped.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=$(mkdir -p "${1:-$top/build/test-results}" && cd "${1:-$top/build/test-results}" && pwd)
+failures=0
+fail() {
+  failures=$((failures + 1))
+  echo "FAIL: $*"
+}
+
+missing=()
+for tool in dpkg dpkg-deb dpkg-shlibdeps unzip x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "package: skipped (not installed: ${missing[*]})"
+  exit 0
+fi
+if [[ $(id -u) -ne 0 ]]; then
+  echo "package: skipped (dpkg -i needs root)"
+  exit 0
+fi
+if dpkg-query -W -f='${Status}' quenlar 2>/dev/null | grep -q "installed"; then
+  echo "package: skipped (the package quenlar is installed on this machine already)"
+  exit 0
+fi
+
+packages=$out/packages
+rm -rf "$packages"
+if ! "$top/scripts/package.sh" "$packages" >"$out/package.log" 2>&1; then
+  tail -20 "$out/package.log"
+  echo "package: FAILED: scripts/package.sh (see $out/package.log)"
+  exit 1
+fi
+deb=$(compgen -G "$packages/quenlar_*_amd64.deb")
+zip=$(compgen -G "$packages/quenlar-*-windows-x64.zip")
+version=$(sed -n 's/^project(Quenlar VERSION \([0-9.]*\) .*/\1/p' "$top/CMakeLists.txt")
+[[ -f $deb && -f $zip && -n $version ]] || { echo "package: FAILED: no .deb or .zip in $packages"; exit 1; }
+[[ $deb == *"quenlar_${version}_amd64.deb" ]] || fail "the .deb is not of version $version: $deb"
+
+# --- the .deb before installing: its files and its dependencies
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')
+for path in /usr/bin/quenlar /usr/bin/tessaloom /usr/bin/quenlar-cli /usr/bin/tessaloom-cli \
+  /usr/lib/udev/rules.d/70-quenlar-scanner.rules \
+  /usr/share/applications/quenlar.desktop /usr/share/applications/tessaloom.desktop \
+  /usr/share/icons/hicolor/48x48/apps/quenlar.png /usr/share/icons/hicolor/256x256/apps/tessaloom.png \
+  /usr/share/man/man1/quenlar-cli.1 /usr/share/man/man1/tessaloom-cli.1 \
+  /usr/share/bash-completion/completions/quenlar-cli /usr/share/bash-completion/completions/tessaloom-cli \
+  /usr/share/doc/quenlar/copyright /usr/share/doc/quenlar/examples/price-list.txt; do
+  grep -qxF "$path" <<<"$contents" || fail "the .deb lacks $path"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+  [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] || fail "Depends lacks $library: $depends"
+done
+
+# --- installed
+installed=0
+clean_up() {
+  [[ $installed -eq 1 ]] && dpkg -r quenlar >/dev/null 2>&1
+  rm -rf "$work"
+}
+work=$(mktemp -d)
+trap clean_up EXIT
+if ! dpkg -i "$deb" >"$out/dpkg-install.log" 2>&1; then
+  cat "$out/dpkg-install.log"
+  echo "package: FAILED: dpkg -i $deb"
+  exit 1
+fi
+installed=1
+files=$(dpkg -L quenlar)
+
+got=$(/usr/bin/quenlar-cli --version)
+[[ $got == "quenlar-cli $version" ]] || fail "installed quenlar-cli --version printed '$got'"
+for program in quenlar tessaloom tessaloom-cli; do
+  got=$(env -u DISPLAY QT_QPA_PLATFORM= "/usr/bin/$program" --version 2>&1)
+  [[ $got == "$program $version" ]] || fail "installed $program --version printed '$got'"
+done
+
+# A load of the installed example list into the virtual scanner, then the
+# flash it leaves read back by barcode.
+list=/usr/share/doc/quenlar/examples/price-list.txt
+got=$(cd "$work" && quenlar-cli load "$list" "--virtual=loading,flash=$work/flash.bin" 2>&1)
+grep -qxF "[status] done" <<<"$got" || fail "installed quenlar-cli load did not finish: $(tail -3 <<<"$got")"
+grep -qxF "[virtual] protocol-errors=0 open-handles=0 open-events=0" <<<"$got" ||
+  fail "installed quenlar-cli load left errors or handles: $(tail -1 <<<"$got")"
+got=$(quenlar-cli inspect --flash "$work/flash.bin" 6950740943218 2>&1)
+grep -qxF "6950740943218: 品名:旺旺雪饼经典 | 单价:10.90 | 单位:袋" <<<"$got" ||
+  fail "the loaded flash does not show the example's first article: $got"
+
+[[ $(man -w quenlar-cli 2>/dev/null) == /usr/share/man/man1/quenlar-cli.1* ]] || fail "man -w quenlar-cli: $(man -w quenlar-cli 2>&1)"
+[[ $(man -w tessaloom-cli 2>/dev/null) == /usr/share/man/man1/tessaloom-cli.1* ]] || fail "man -w tessaloom-cli"
+for program in quenlar-cli tessaloom-cli; do
+  got=$(bash --norc -c "source /usr/share/bash-completion/completions/$program && complete -p $program" 2>&1)
+  [[ $got == "complete -F _${program//-/_} $program" ]] || fail "completion of $program: $got"
+done
+
+# The desktop entries: Chinese names and comments, the loader opens a list.
+for entry in quenlar tessaloom; do
+  desktop=/usr/share/applications/$entry.desktop
+  for key in Name Comment; do
+    grep -qE "^$key\[zh_CN\]=.*[^ -~]" "$desktop" || fail "$entry.desktop has no Chinese $key[zh_CN]"
+  done
+  exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+  [[ -x /usr/bin/${exec_line%% *} ]] || fail "$entry.desktop runs '${exec_line}', not an installed program"
+  grep -qxF "Icon=$entry" "$desktop" || fail "$entry.desktop has not Icon=$entry"
+done
+grep -qxF "Exec=quenlar %f" /usr/share/applications/quenlar.desktop || fail "quenlar.desktop does not take a file"
+grep -qE "^MimeType=(.*;)?text/plain;" /usr/share/applications/quenlar.desktop || fail "quenlar.desktop has no text/plain"
+
+if ! dpkg -r quenlar >"$out/dpkg-remove.log" 2>&1; then
+  cat "$out/dpkg-remove.log"
+  fail "dpkg -r quenlar"
+fi
+installed=0
+left=()
+while IFS= read -r path; do
+  [[ -f $path || -L $path ]] && left+=("$path")
+done <<<"$files"
+[[ ${#left[@]} -eq 0 ]] || fail "dpkg -r left ${left[*]}"
+dpkg-query -W -f='${Status}' quenlar 2>/dev/null | grep -q "installed" && fail "quenlar still installed after dpkg -r"
+
+# --- the zip
+echo "contents of $(basename "$zip"):"
+unzip -l "$zip" | tee "$out/zip-contents.txt"
+names=$(unzip -Z1 "$zip")
+folder=$(basename "$zip" .zip)
+for name in Quenlar.exe Tessaloom.exe quenlar-cli.exe tessaloom-cli.exe README.md LICENSE examples/price-list.txt; do
+  grep -qxF "$folder/$name" <<<"$names" || fail "the zip lacks $folder/$name"
+done
+unzip -q "$zip" -d "$work/zip"
+for exe in "$work/zip/$folder"/*.exe; do
+  if x86_64-w64-mingw32-objdump -h "$exe" | grep -qE '\.debug_|\.stab'; then fail "$(basename "$exe") is not stripped"; fi
+done
+cmp -s "$work/zip/$folder/LICENSE" "$top/LICENSE" || fail "the zip's LICENSE is not the repository's"
+
+echo "package sizes:"
+(cd "$packages" && ls -l -- *.deb *.zip | awk '{printf "  %10d  %s\n", $5, $NF}')
+(cd "$work/zip/$folder" && ls -l -- *.exe | awk '{printf "  %10d  %s\n", $5, $NF}')
+if [[ $failures -ne 0 ]]; then
+  echo "package: FAILED: $failures check(s)"
+  exit 1
+fi
+echo "package: passed"
