@@ -29,6 +29,9 @@ if [[ $(id -u) -ne 0 ]]; then
   echo "package: skipped (dpkg -i needs root)"
   exit 0
 fi
+# One package test at a time on a machine: they install the same package.
+exec 9>"${TMPDIR:-/tmp}/quenlar-package-test.lock"
+flock 9
 if dpkg-query -W -f='${Status}' quenlar 2>/dev/null | grep -q "installed"; then
   echo "package: skipped (the package quenlar is installed on this machine already)"
   exit 0
