@@ -5,43 +5,17 @@
 
 namespace {
 
-// The native platform restricted to one interface path.
-class OnePathPlatform : public hid::Platform {
- public:
-  OnePathPlatform(hid::Platform& inner, std::string path) : inner_(inner), path_(std::move(path)) {}
-
-  hid::InterfaceSet OpenInterfaceSet() override { return inner_.OpenInterfaceSet(); }
-  bool InterfacePath(hid::InterfaceSet set, unsigned index, std::string& path) override {
-    // Member `index` of the filtered list: count the matching members.
-    unsigned seen = 0;
-    for (unsigned i = 0; inner_.InterfacePath(set, i, path); ++i)
-      if (path == path_ && seen++ == index) return true;
-    return false;
+// The value of args[i], "NAME VALUE" or "NAME=VALUE"; i moves past it.
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+               const char* what, std::string& value, std::string& error) {
+  if (args[i] == name) {
+    value = i + 1 < args.size() ? args[++i] : std::string();
+  } else {
+    value = args[i].substr(name.size() + 1);
   }
-  void CloseInterfaceSet(hid::InterfaceSet set) override { inner_.CloseInterfaceSet(set); }
-  std::string InterfacePort(const std::string& path) override { return inner_.InterfacePort(path); }
-  hid::Handle Open(const std::string& path, hid::OpenMode mode) override { return inner_.Open(path, mode); }
-  void Close(hid::Handle handle) override { inner_.Close(handle); }
-  bool GetAttributes(hid::Handle h, hid::Attributes& a) override { return inner_.GetAttributes(h, a); }
-  bool GetCaps(hid::Handle h, hid::Caps& c) override { return inner_.GetCaps(h, c); }
-  hid::Event CreateJobEvent() override { return inner_.CreateJobEvent(); }
-  void CloseEvent(hid::Event e) override { inner_.CloseEvent(e); }
-  hid::Transfer Write(hid::Handle h, hid::Event e, const std::uint8_t* d, std::size_t n,
-                      std::uint32_t t) override {
-    return inner_.Write(h, e, d, n, t);
-  }
-  hid::Transfer Read(hid::Handle h, hid::Event e, std::uint8_t* d, std::size_t n,
-                     std::uint32_t t) override {
-    return inner_.Read(h, e, d, n, t);
-  }
-  void Sleep(std::uint32_t ms) override { inner_.Sleep(ms); }
-  hid::LocalTime Now() override { return inner_.Now(); }
-  std::string LastErrorText() override { return inner_.LastErrorText(); }
-
- private:
-  hid::Platform& inner_;
-  std::string path_;
-};
+  if (value.empty()) error = name + " needs " + what;
+  return !value.empty();
+}
 
 }  // namespace
 
@@ -52,20 +26,15 @@ bool TakeDeviceOptions(std::vector<std::string>& args, DeviceChoice& choice, std
     if (arg == "--virtual" || arg.rfind("--virtual=", 0) == 0) {
       choice.useVirtual = true;
       const std::string text = arg == "--virtual" ? std::string() : arg.substr(10);
+      choice.virtualText = text;
       if (!ParseVirtualOptions(text, choice.virtualOptions, error)) {
         error = "--virtual: " + error;
         return false;
       }
     } else if (arg == "--device" || arg.rfind("--device=", 0) == 0) {
-      if (arg == "--device") {
-        if (i + 1 >= args.size()) {
-          error = "--device needs a path";
-          return false;
-        }
-        choice.devicePath = args[++i];
-      } else {
-        choice.devicePath = arg.substr(9);
-      }
+      if (!TakeValue(args, i, "--device", "a path", choice.devicePath, error)) return false;
+    } else if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
+      if (!TakeValue(args, i, "--port", "a port", choice.port, error)) return false;
     } else if (arg == "--trace") {
       choice.trace = true;
     } else {
@@ -74,6 +43,10 @@ bool TakeDeviceOptions(std::vector<std::string>& args, DeviceChoice& choice, std
   }
   if (choice.useVirtual && !choice.devicePath.empty()) {
     error = "--virtual and --device exclude each other";
+    return false;
+  }
+  if (!choice.port.empty() && !choice.devicePath.empty()) {
+    error = "--port and --device exclude each other";
     return false;
   }
   args = std::move(rest);
@@ -100,10 +73,9 @@ bool DeviceSession::Open(const DeviceChoice& choice, LineSink lines, std::string
           "virtual scanner";
       return false;
     }
-    if (!choice.devicePath.empty()) {
-      filter_ = std::make_unique<OnePathPlatform>(*platform_, choice.devicePath);
-    }
   }
+  if (!choice.devicePath.empty() || !choice.port.empty())
+    filter_ = std::make_unique<FilteredPlatform>(*platform_, choice.devicePath, choice.port);
   if (choice.trace) g_reportTrace = [this](const std::string& line) { lines_(line); };
   hid::SetPlatform(filter_ ? filter_.get() : platform_.get());
   return true;
@@ -117,6 +89,17 @@ void DeviceSession::Close(bool withClockLine) {
     if (withClockLine) lines_(virtual_->ClockLine());
     lines_(virtual_->SummaryLine());
   }
+}
+
+std::string DeviceSession::SeveralScannersProblem(const DeviceChoice& choice) {
+  if (!choice.devicePath.empty() || !choice.port.empty()) return {};
+  const std::vector<AttachedScanner> scanners = ListScanners(*platform_);
+  if (scanners.size() < 2) return {};
+  std::string text = std::to_string(scanners.size()) +
+                     " scanners are attached; pick one with --port PORT:";
+  for (const AttachedScanner& scanner : scanners)
+    text += "\n  " + scanner.port + " " + ScannerModeName(scanner.productId);
+  return text;
 }
 
 DeviceSession::~DeviceSession() {

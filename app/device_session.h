@@ -2,6 +2,7 @@
 // The device options that every command shares, and the platform they pick:
 //   --virtual[=OPTIONS]  the virtual scanner (OPTIONS as the scanner takes them)
 //   --device PATH        only the HID interface at PATH (native platform)
+//   --port PORT          only the scanner on PORT, followed through its switch
 //   --trace              every report both ways, as the link sends and takes it
 // Without either the build's native HID stack is used.
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/scanner_list.h"
 #include "link/platform.h"
 #include "sim/virtual_options.h"
 
@@ -19,7 +21,9 @@ class VirtualScanner;
 struct DeviceChoice {
   bool useVirtual = false;
   VirtualOptions virtualOptions;  // parsed and checked by TakeDeviceOptions
+  std::string virtualText;        // the OPTIONS as given, for a program started on the same bus
   std::string devicePath;
+  std::string port;
   bool trace = false;
 };
 
@@ -44,6 +48,12 @@ class DeviceSession {
   void Close(bool withClockLine);
 
   VirtualScanner* Virtual() { return virtual_; }
+  // The whole bus, whatever --port or --device pick out of it.
+  hid::Platform& Bus() { return *platform_; }
+
+  // With no --port or --device and two or more scanners attached, a job
+  // must not pick one: the usage error that lists them, or empty.
+  std::string SeveralScannersProblem(const DeviceChoice& choice);
 
  private:
   std::unique_ptr<hid::Platform> platform_;

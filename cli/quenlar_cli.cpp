@@ -1,4 +1,5 @@
 // quenlar-cli: the loader's jobs for scripts and for anyone without a screen.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -7,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_window.h"
 #include "app/device_session.h"
+#include "app/scanner_list.h"
+#include "cli/cli_window.h"
 #include "cli/gbk_text.h"
 #include "cli/usage.h"
 #include "cli/utf8_args.h"
@@ -168,24 +170,55 @@ int Inspect(std::vector<std::string> args) {
   return missing ? EXIT_FAILED : EXIT_DONE;
 }
 
-// Runs a flash job against the chosen device; `job` is the worker procedure.
-int RunDeviceJob(std::vector<std::string>& args, unsigned (*job)(void*), bool takesList) {
+// Opens the chosen device for a job on one scanner. With several scanners
+// attached and none picked, refuses with the list (exit status in `status`).
+bool OpenForJob(DeviceSession& session, const DeviceChoice& choice, CliWindow& window, int& status) {
+  std::string error;
+  if (!session.Open(choice, window.Lines(), error)) {
+    std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
+    status = EXIT_FAILED;
+    return false;
+  }
+  const std::string several = session.SeveralScannersProblem(choice);
+  if (!several.empty()) {
+    std::fprintf(stderr, "quenlar-cli: %s\n", several.c_str());
+    status = EXIT_USAGE;
+    return false;
+  }
+  return true;
+}
+
+int Erase(std::vector<std::string> args) {
   DeviceChoice choice;
   std::string error, stray;
   if (!TakeDeviceOptions(args, choice, error)) return Usage(error);
-  if (takesList) g_check13 = TakeFlag(args, "--no-check13") ? 0 : 1;
   if (HasStrayOption(args, stray)) return Usage("unknown option " + stray);
-  if (args.size() != (takesList ? 1u : 0u)) return Usage(takesList ? "load takes one LIST" : "erase takes no file");
-
+  if (!args.empty()) return Usage("erase takes no file");
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
-  if (!session.Open(choice, window.Lines(), error)) {
-    std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
-    return EXIT_FAILED;
-  }
+  int status = EXIT_FAILED;
+  if (!OpenForJob(session, choice, window, status)) return status;
   StartJob(window);
-  if (takesList) window.SetPathText(args[0]);
-  job(nullptr);
+  EraseThreadProc(nullptr);
+  ShutDownLink();
+  session.Close(false);
+  return ExitFor(window);
+}
+
+int Load(std::vector<std::string> args) {
+  DeviceChoice choice;
+  std::string error, stray;
+  if (!TakeDeviceOptions(args, choice, error)) return Usage(error);
+  g_check13 = TakeFlag(args, "--no-check13") ? 0 : 1;
+  if (HasStrayOption(args, stray)) return Usage("unknown option " + stray);
+  if (args.size() != 1) return Usage("load takes one LIST");
+  CliWindow window(stdout, StdoutIsTerminal());
+  DeviceSession session;
+  int status = EXIT_FAILED;
+  if (!OpenForJob(session, choice, window, status)) return status;
+  StartJob(window);
+  window.SetPathText(args[0]);
+  LoadThreadProc(nullptr);
   ShutDownLink();
   session.Close(false);
   return ExitFor(window);
@@ -200,50 +233,75 @@ const char* Verdict(std::uint8_t code) {
   }
 }
 
+// One collection as the loader sees it: its IDs and capabilities, and what a
+// job would make of it.
+void DescribeInterface(hid::Platform& platform, const std::string& path) {
+  std::printf("%s\n", path.c_str());
+  const hid::Handle h = platform.Open(path, hid::OpenMode::Query);
+  hid::Attributes a;
+  hid::Caps c;
+  if (h == hid::INVALID_HANDLE || !platform.GetAttributes(h, a)) {
+    std::printf("  cannot be opened: %s\n", platform.LastErrorText().c_str());
+  } else if (!platform.GetCaps(h, c)) {
+    std::printf("  vendor 0x%04X product 0x%04X; capabilities unreadable\n", a.vendorId, a.productId);
+  } else {
+    std::printf("  vendor 0x%04X product 0x%04X usage page 0x%04X usage 0x%04X input %u output %u\n",
+                a.vendorId, a.productId, c.usagePage, c.usage, c.inputReportByteLength,
+                c.outputReportByteLength);
+    const std::uint32_t key = (static_cast<std::uint32_t>(c.usagePage) << 8) + c.usage;
+    std::uint8_t code = a.vendorId == SCANNER_VID ? LOADER_PROFILE.codeForProduct(a.productId) : FIND_NONE;
+    if (code != FIND_NONE && (key == 0x0102 || key == 0x0106))
+      std::printf("  -> skipped: %s collection of a scanner\n", key == 0x0102 ? "mouse" : "keyboard");
+    else
+      std::printf("  -> %s\n", Verdict(code));
+    // The search needs no rights; the jobs do. Say so here, before a load.
+    if (code != FIND_NONE && key != 0x0102 && key != 0x0106) {
+      const hid::Handle rw = platform.Open(path, hid::OpenMode::Sync);
+      if (rw == hid::INVALID_HANDLE)
+        std::printf("  cannot be opened for transfers: %s\n", platform.LastErrorText().c_str());
+      else
+        platform.Close(rw);
+    }
+  }
+  if (h != hid::INVALID_HANDLE) platform.Close(h);
+}
+
+// Each scanner once, by port, with its mode and its interfaces; then every
+// other collection.
 int Devices(std::vector<std::string> args) {
   DeviceChoice choice;
   std::string error, stray;
   if (!TakeDeviceOptions(args, choice, error)) return Usage(error);
   if (HasStrayOption(args, stray) || !args.empty()) return Usage("devices takes only DEVICE options");
-  CliWindow window(stdout, StdoutIsTerminal());
+  const bool terminal = StdoutIsTerminal();
+  CliWindow window(stdout, terminal);
   DeviceSession session;
   if (!session.Open(choice, window.Lines(), error)) {
     std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
     return EXIT_FAILED;
   }
   hid::Platform& platform = hid::ThePlatform();
+  const std::vector<AttachedScanner> scanners = ListScanners(platform);
+  std::vector<std::string> shown;
+  for (const AttachedScanner& scanner : scanners) {
+    const char* mode = ScannerModeName(scanner.productId);
+    if (terminal)
+      std::printf("scanner on port %s, %s mode, %zu interface%s:\n", scanner.port.c_str(), mode,
+                  scanner.interfaces.size(), scanner.interfaces.size() == 1 ? "" : "s");
+    else
+      std::printf("[scanner] %s %s\n", scanner.port.c_str(), mode);
+    for (const std::string& path : scanner.interfaces) DescribeInterface(platform, path);
+    shown.insert(shown.end(), scanner.interfaces.begin(), scanner.interfaces.end());
+  }
   const hid::InterfaceSet set = platform.OpenInterfaceSet();
   std::string path;
   unsigned count = 0;
+  bool others = false;
   for (unsigned i = 0; set != hid::NO_INTERFACE_SET && platform.InterfacePath(set, i, path); ++i, ++count) {
-    std::printf("%s\n", path.c_str());
-    const hid::Handle h = platform.Open(path, hid::OpenMode::Query);
-    hid::Attributes a;
-    hid::Caps c;
-    if (h == hid::INVALID_HANDLE || !platform.GetAttributes(h, a)) {
-      std::printf("  cannot be opened: %s\n", platform.LastErrorText().c_str());
-    } else if (!platform.GetCaps(h, c)) {
-      std::printf("  vendor 0x%04X product 0x%04X; capabilities unreadable\n", a.vendorId, a.productId);
-    } else {
-      std::printf("  vendor 0x%04X product 0x%04X usage page 0x%04X usage 0x%04X input %u output %u\n",
-                  a.vendorId, a.productId, c.usagePage, c.usage, c.inputReportByteLength,
-                  c.outputReportByteLength);
-      const std::uint32_t key = (static_cast<std::uint32_t>(c.usagePage) << 8) + c.usage;
-      std::uint8_t code = a.vendorId == SCANNER_VID ? LOADER_PROFILE.codeForProduct(a.productId) : FIND_NONE;
-      if (code != FIND_NONE && (key == 0x0102 || key == 0x0106))
-        std::printf("  -> skipped: %s collection of a scanner\n", key == 0x0102 ? "mouse" : "keyboard");
-      else
-        std::printf("  -> %s\n", Verdict(code));
-      // The search needs no rights; the jobs do. Say so here, before a load.
-      if (code != FIND_NONE && key != 0x0102 && key != 0x0106) {
-        const hid::Handle rw = platform.Open(path, hid::OpenMode::Sync);
-        if (rw == hid::INVALID_HANDLE)
-          std::printf("  cannot be opened for transfers: %s\n", platform.LastErrorText().c_str());
-        else
-          platform.Close(rw);
-      }
-    }
-    if (h != hid::INVALID_HANDLE) platform.Close(h);
+    if (std::find(shown.begin(), shown.end(), path) != shown.end()) continue;
+    if (!others && terminal && !scanners.empty()) std::printf("other HID collections:\n");
+    others = true;
+    DescribeInterface(platform, path);
   }
   if (set != hid::NO_INTERFACE_SET) platform.CloseInterfaceSet(set);
   if (count == 0) std::printf("no HID collections present\n");
@@ -257,8 +315,8 @@ int Run(std::vector<std::string> args) {
   args.erase(args.begin());
   if (command == "convert") return Convert(args);
   if (command == "inspect") return Inspect(args);
-  if (command == "load") return RunDeviceJob(args, LoadThreadProc, true);
-  if (command == "erase") return RunDeviceJob(args, EraseThreadProc, false);
+  if (command == "load") return Load(args);
+  if (command == "erase") return Erase(args);
   if (command == "devices") return Devices(args);
   if (command == "-h" || command == "--help" || command == "help") {
     std::fputs(usage::UsageText(usage::QuenlarCli()).c_str(), stdout);

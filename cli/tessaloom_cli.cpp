@@ -36,6 +36,11 @@ int Run(std::vector<std::string> args) {
     std::fprintf(stderr, "tessaloom-cli: %s\n", error.c_str());
     return EXIT_FAILED;
   }
+  const std::string several = session.SeveralScannersProblem(choice);
+  if (!several.empty()) {
+    std::fprintf(stderr, "tessaloom-cli: %s\n", several.c_str());
+    return EXIT_USAGE;
+  }
   ResetLink(CLOCK_PROFILE);
   SetMainWindow(&window);
   g_setTimeRunning = true;

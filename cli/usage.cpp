@@ -17,6 +17,7 @@ const std::vector<Option>& DeviceOptions() {
   static const std::vector<Option> options = {
       {"--virtual", "[=OPTIONS]", "the virtual scanner, started as OPTIONS say (below)"},
       {"--device", "PATH", "only the HID interface at PATH, as `devices` lists it"},
+      {"--port", "PORT", "only the scanner on PORT, as `devices` lists it, followed through its switch"},
       {"--trace", "", "print every report both ways in hex, as the link sends and takes it"},
   };
   return options;
@@ -36,8 +37,9 @@ const Program& QuenlarCli() {
       "check, convert and load barcode price lists into the scanner",
       "Reads a tab-separated barcode price list (GBK text, a title line, barcodes of up to 13 "
       "bytes, the texts to show), checks it, converts it into the scanner's flash database and "
-      "loads it: erase, write and read back sector by sector. Without DEVICE the first scanner "
-      "found on the native HID stack is taken.",
+      "loads it: erase, write and read back sector by sector. Without DEVICE the scanner found "
+      "on the native HID stack is taken; with two or more attached, a job refuses and lists "
+      "their ports, so pick one with --port.",
       {
           {"convert", "LIST", "check and convert a barcode list",
            {{"--no-check13", "", "accept barcodes that are not exactly 13 bytes long"},
@@ -49,13 +51,14 @@ const Program& QuenlarCli() {
            {{"--no-check13", "", "accept barcodes that are not exactly 13 bytes long"}},
            true},
           {"erase", "", "erase the first sector of the loaded data", {}, true},
-          {"devices", "", "list the HID collections and what the loader makes of each", {}, true},
+          {"devices", "", "list each scanner once by port, with its mode and interfaces, then the other HID collections", {}, true},
       },
       {
           {"OUTPUT",
            "When standard output is not a terminal, every event is one line that scripts can "
            "read, with the program's own text: [log] TEXT, [message] TEXT, [progress] N%, "
-           "[status] busy|done|failed. On a terminal the progress is a bar redrawn in place."},
+           "[status] busy|done|failed. On a terminal the progress is a bar redrawn in place. "
+           "devices prints [scanner] PORT MODE for each scanner."},
           {"EXIT STATUS", EXIT_STATUS, true},
       },
   };

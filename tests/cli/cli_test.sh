@@ -129,6 +129,47 @@ reports() { set -o pipefail; "$@" | grep -E '^\[(out|in)\] '; }
 expect "--trace prints the reports the scanner saw" 0 "$(reports "$Q" load "$list" --virtual=normal,trace)" \
   -- reports "$Q" load "$list" --virtual=normal --trace
 
+# Scanners on one virtual bus, each with its flash in $work/bus.../PORT.bin:
+# which of them a command touches, by how many there are and how one is picked.
+# A refusal is a usage error that lists every port.
+loaded() {  # the ports whose flash holds the example list
+  local f
+  for f in "$1"/*.bin; do
+    [[ -e $f ]] && "$Q" inspect --flash "$f" 6950740943218 >/dev/null && printf '%s ' "$(basename "$f" .bin)"
+  done
+}
+row=0
+while IFS='|' read -r scanners code want command; do
+  row=$((row + 1))
+  bus=$work/bus$row
+  eval "set -- $command"
+  "$@" "--virtual=count=$scanners,flash=$bus" >"$work/out" 2>"$work/stderr"
+  status=$?
+  got=$(loaded "$bus")
+  checks=$((checks + 1))
+  listed=$(grep -c '^  v[0-9] normal$' "$work/stderr")
+  if [[ $status -ne $code || "$got" != "$want" || ($code -eq 2 && $listed -ne $scanners) ]]; then
+    failures=$((failures + 1))
+    echo "FAIL: $scanners scanner(s): $command: exit $status (wanted $code), loaded '$got' (wanted '$want')"
+    head -5 "$work/stderr"
+  fi
+done <<EOF_SCANNERS
+1|0|v1 |"$Q" load "$list"
+2|2||"$Q" load "$list"
+3|2||"$Q" load "$list"
+1|0|v1 |"$Q" load "$list" --port v1
+2|0|v2 |"$Q" load "$list" --port v2
+3|0|v3 |"$Q" load "$list" --port=v3
+3|1||"$Q" load "$list" --port v4
+2|2||"$Q" erase
+2|2||"$T"
+EOF_SCANNERS
+
+expect_lines "devices: one line per scanner" 0 "[scanner] v1 normal" "[scanner] v2 normal" -- "$Q" devices --virtual=count=2
+expect_lines "--port follows its scanner into loading mode" 0 "[log] 完成！！" "[status] done" \
+  -- "$Q" load "$list" --port v2 --virtual=normal,count=2
+expect_lines "--port and --device" 2 -- "$Q" load "$list" --port v1 --device /dev/hidraw0
+
 expect_lines "erase" 0 "[log] 正在查找设备" "[log] 正在擦除数据！！" "[log] 删除完成" "[status] done" -- "$Q" erase --virtual=loading
 expect_lines "devices" 0 "  -> scanner in normal mode: switched into loading mode first" "  -> skipped: keyboard collection of a scanner" \
   -- "$Q" devices --virtual
