@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "link/messages.h"
+#include "loader/resource.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -2,9 +2,8 @@
 // What the clock tool's dialog does, for every toolkit: one visible button
 // that starts the set-time job, clicks ignored while it runs.
 #include "app/job_thread.h"
+#include "clock/resource.h"
 
-inline constexpr int IDD_CLOCK_DIALOG = 102;
-inline constexpr int IDC_UPDATE_TIME_BUTTON = 1002;
 inline constexpr char CLOCK_DIALOG_TITLE[] = "Ferrowind";  // replaces the template's caption
 
 class ClockDialog {

@@ -14,13 +14,6 @@ inline constexpr int STATUS_FAILED = 1;
 inline constexpr int STATUS_DONE = 2;
 inline constexpr int STATUS_BUSY = 3;
 
-// Control identifiers the jobs touch.
-inline constexpr int IDC_FILE_EDIT = 1000;
-inline constexpr int IDC_LOAD_BUTTON = 1002;
-inline constexpr int IDC_PROGRESS_LABEL = 1014;
-inline constexpr int IDC_ERASE_BUTTON = 1017;
-inline constexpr int IDC_CHECK13 = 1020;
-
 class JobWindow {
  public:
   virtual ~JobWindow() = default;

@@ -4,12 +4,7 @@
 
 namespace {
 
-// Controls that nothing shows, reads or writes, kept as the template has them.
-constexpr int IDC_TEXT_EDIT = 1000;
-constexpr int IDC_SET_TEXT_BUTTON = 1001;
-constexpr int IDC_ROW_EDIT = 1011;
-constexpr int IDC_COLUMN_EDIT = 1014;
-
+// The controls other than "UpdateTime" are never shown, read or written.
 constexpr ControlTemplate CONTROLS[] = {
     {IDC_TEXT_EDIT, "EDIT", "", 3, 7, 106, 30, 0x40A10004},
     {IDC_SET_TEXT_BUTTON, "BUTTON", "设置文字", 69, 23, 40, 14, 0x40010000},

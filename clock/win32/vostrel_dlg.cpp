@@ -3,12 +3,7 @@
 #include "app/win32/iconic_paint.h"
 #include "app/win32/program_name.h"
 #include "app/win32/wide_text.h"
-
-namespace {
-
-constexpr int IDR_MAINFRAME = 128;
-
-}  // namespace
+#include "clock/resource.h"
 
 CVostrelDlg::CVostrelDlg()
     : m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}

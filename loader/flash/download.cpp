@@ -8,6 +8,7 @@
 #include "format/scanner_protocol.h"
 #include "link/hid_link.h"
 #include "link/job_window.h"
+#include "loader/resource.h"
 #include "loader/flash/image_buffer.h"
 #include "loader/flash/connect_scanner.h"
 #include "loader/flash/flash_commands.h"

@@ -8,17 +8,7 @@
 #include "app/job_thread.h"
 #include "link/job_window.h"
 #include "link/platform.h"
-
-// Controls of dialog template 102 besides those the jobs touch.
-inline constexpr int IDD_QUENLAR_DIALOG = 102;
-inline constexpr int IDC_BROWSE_BUTTON = 1001;
-inline constexpr int IDC_LOG_EDIT = 1011;
-inline constexpr int IDC_CLEAR_LOG_BUTTON = 1015;
-inline constexpr int IDC_STATUS_BUTTON = 1016;
-inline constexpr int IDR_MAINFRAME = 128;
-inline constexpr int IDB_STATUS_FAILED = 132;
-inline constexpr int IDB_STATUS_DONE = 133;
-inline constexpr int IDB_STATUS_BUSY = 136;
+#include "loader/resource.h"
 
 // The file picker's choices: text files, .fw files, all files.
 inline constexpr char FILE_DIALOG_FILTER[] = "(*.txt)|*.txt|(*.fw)|*.fw|所有文件(*.*)|*.*||";

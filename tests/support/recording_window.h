@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "link/job_window.h"
+#include "loader/resource.h"
 
 class RecordingWindow : public JobWindow {
  public:
