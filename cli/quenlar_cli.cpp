@@ -210,6 +210,8 @@ int Load(std::vector<std::string> args) {
   std::string error, stray;
   if (!TakeDeviceOptions(args, choice, error)) return Usage(error);
   g_check13 = TakeFlag(args, "--no-check13") ? 0 : 1;
+  LoadRequest request;
+  if (TakeFlag(args, "--update")) request.mode = DownloadMode::Update;
   if (HasStrayOption(args, stray)) return Usage("unknown option " + stray);
   if (args.size() != 1) return Usage("load takes one LIST");
   CliWindow window(stdout, StdoutIsTerminal());
@@ -218,7 +220,7 @@ int Load(std::vector<std::string> args) {
   if (!OpenForJob(session, choice, window, status)) return status;
   StartJob(window);
   window.SetPathText(args[0]);
-  LoadThreadProc(nullptr);
+  RunLoadJob(request);
   ShutDownLink();
   session.Close(false);
   return ExitFor(window);

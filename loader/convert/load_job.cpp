@@ -62,8 +62,13 @@ bool ConvertBarcodeList(std::size_t* imageEnd) {
 }
 
 unsigned LoadThreadProc(void*) {
+  RunLoadJob(LoadRequest{});
+  return 0;
+}
+
+void RunLoadJob(const LoadRequest& request) {
   if (ConvertBarcodeList()) {
-    const std::uint8_t result = DownloadImage();
+    const std::uint8_t result = DownloadImage(request.mode);
     if (result == DOWNLOAD_FAILED) {
       MainWindow().SetStatus(STATUS_FAILED);  // the download has said why
     } else {
@@ -74,5 +79,4 @@ unsigned LoadThreadProc(void*) {
   }
   MainWindow().EnableControl(IDC_LOAD_BUTTON, true);
   MainWindow().EnableControl(IDC_CHECK13, true);
-  return 0;
 }

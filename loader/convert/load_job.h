@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "loader/flash/download.h"
+
 #include "link/messages.h"
 
 // Written by the dialog's file picker and by the load job as it starts, on
@@ -21,7 +23,14 @@ extern std::uint8_t g_check13;  // 1: barcodes must be exactly 13 bytes
 // given) receives E, the number of image bytes that matter.
 bool ConvertBarcodeList(std::size_t* imageEnd = nullptr);
 
+// What the command line may ask of a load beyond the dialog's.
+struct LoadRequest {
+  DownloadMode mode = DownloadMode::Full;
+};
+
 // The whole job, as the dialog's worker runs it: the conversion, the
 // download, the closing lines and lamp, then buttons 1002 and 1020 enabled
 // again. Returns 0.
 unsigned LoadThreadProc(void* parameter);
+// The same job as the command line asks for it.
+void RunLoadJob(const LoadRequest& request);

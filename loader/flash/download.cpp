@@ -48,13 +48,49 @@ std::size_t DataLength() {
   return std::min<std::size_t>(length - (IMAGE_HEADER_SIZE - 8), IMAGE_BUFFER_SIZE - IMAGE_HEADER_SIZE);
 }
 
-// Writes and verifies every block. Returns false after logging why.
-bool WriteAndVerify(const JobDevice& device, std::size_t dataLength) {
+// The bytes of block `block` of the sector at `sectorStart` that hold data:
+// none past the data's end.
+std::size_t BlockBytes(std::size_t sectorStart, std::size_t block, std::size_t dataLength) {
+  const std::size_t x = sectorStart + block * BLOCK_SIZE;
+  if (x >= dataLength) return 0;
+  const std::size_t size = block < BLOCKS_PER_SECTOR - 1 ? BLOCK_SIZE : LAST_BLOCK_SIZE;
+  return std::min(size, dataLength - x);
+}
+
+enum class SectorState { Same, Differs, TimedOut };
+
+// For an update: reads the sector's blocks up to the data's end and compares
+// them with the image, stopping at the first that differs. A sector that
+// holds the image already counts its blocks into the progress.
+SectorState CompareSector(const JobDevice& device, std::size_t sectorStart, std::size_t dataLength) {
+  const std::uint8_t* data = g_imageBuffer + IMAGE_HEADER_SIZE;
+  std::uint8_t readBack[BLOCK_SIZE];
+  std::size_t blocks = 0;
+  for (std::size_t n; blocks < BLOCKS_PER_SECTOR && (n = BlockBytes(sectorStart, blocks, dataLength)) > 0;
+       ++blocks) {
+    const std::size_t x = sectorStart + blocks * BLOCK_SIZE;
+    const FlashCommandResult read = ReadBlock(device.handle(), device.event(), n, g_flashAddress + x, readBack);
+    if (read == FlashCommandResult::TimedOut) return SectorState::TimedOut;
+    if (read != FlashCommandResult::Completed || std::memcmp(readBack, data + x, n) != 0)
+      return SectorState::Differs;
+  }
+  for (std::size_t block = 0; block < blocks; ++block) CountProgress(block);
+  return SectorState::Same;
+}
+
+// Writes and verifies every block; with `update`, only in the sectors that
+// do not hold the image already. Returns false after logging why.
+bool WriteAndVerify(const JobDevice& device, std::size_t dataLength, bool update) {
   const std::size_t sectors = (dataLength >> 12) + ((dataLength & 0xFFF) ? 1 : 0);
   const std::uint8_t* data = g_imageBuffer + IMAGE_HEADER_SIZE;
   std::uint8_t readBack[BLOCK_SIZE];
   for (std::size_t sector = 0; sector < sectors; ++sector) {
     const std::size_t sectorStart = sector * FLASH_SECTOR_SIZE;
+    if (update) {
+      const SectorState state = CompareSector(device, sectorStart, dataLength);
+      if (state == SectorState::TimedOut) return false;
+      if (state == SectorState::Same) continue;
+    }
     if (EraseSector(device.handle(), device.event(), g_flashAddress + sectorStart) ==
         FlashCommandResult::TimedOut)
       return false;
@@ -85,7 +121,7 @@ bool WriteAndVerify(const JobDevice& device, std::size_t dataLength) {
 
 }  // namespace
 
-std::uint8_t DownloadImage() {
+std::uint8_t DownloadImage(DownloadMode how) {
   std::memset(g_outReport, 0, sizeof g_outReport);
   Log(MSG_LOAD_STARTED);
   const std::uint8_t mode = ConnectScanner();
@@ -104,7 +140,7 @@ std::uint8_t DownloadImage() {
       ReportOpenFailure(MSG_NO_DEVICE, false);
       return DOWNLOAD_FAILED;
     }
-    if (!WriteAndVerify(device, dataLength)) return DOWNLOAD_FAILED;
+    if (!WriteAndVerify(device, dataLength, how == DownloadMode::Update)) return DOWNLOAD_FAILED;
 
     const FlashCommandResult finish = mode == FIND_DIRECT
                                           ? FinishDirect(device.handle(), device.event(), 1)

@@ -12,8 +12,13 @@ extern unsigned g_progressStep;
 extern unsigned g_progressBytes;
 extern unsigned g_progressPercent;
 
+enum class DownloadMode {
+  Full,    // every sector erased, written and read back
+  Update,  // each sector read first; only those that differ are rewritten
+};
+
 // Reads g_imageBuffer; logs its steps and sets label 1014.
-std::uint8_t DownloadImage();
+std::uint8_t DownloadImage(DownloadMode how = DownloadMode::Full);
 
 // "0%", "37%", "100%": the progress label's texts.
 void SetProgressLabel(unsigned percent);

@@ -170,6 +170,23 @@ expect_lines "--port follows its scanner into loading mode" 0 "[log] 完成！�
   -- "$Q" load "$list" --port v2 --virtual=normal,count=2
 expect_lines "--port and --device" 2 -- "$Q" load "$list" --port v1 --device /dev/hidraw0
 
+# load --update on a flash that holds the list already reads and compares
+# but erases nothing; one price changed to one of the same length rewrites
+# one sector. Counted from the link's trace.
+sent() { "$@" --trace | grep '^\[out\]' | awk '$3=="47"{e++} {n++} END{print n+0, e+0}'; }
+read -r full full_erases < <(sent "$Q" load "$list" --virtual=loading,flash="$work/update.bin")
+read -r same same_erases < <(sent "$Q" load "$list" --update --virtual=loading,flash="$work/update.bin")
+sed '0,/\t10\.90\t/s//\t10.91\t/' "$list" > "$work/one-price.txt"
+read -r one one_erases < <(sent "$Q" load "$work/one-price.txt" --update --virtual=loading,flash="$work/update.bin")
+echo "update: full load $full reports ($full_erases erases); unchanged $same ($same_erases); one price $one ($one_erases)"
+checks=$((checks + 1))
+if (( full == 0 || same * 100 > full * 52 || same_erases != 0 || one_erases < 1 || one_erases > 2 )); then
+  failures=$((failures + 1))
+  echo "FAIL: load --update sent too much"
+fi
+expect_lines "the update holds the new price" 0 "6950740943218: 品名:旺旺雪饼经典 | 单价:10.91 | 单位:袋" \
+  -- "$Q" inspect --flash "$work/update.bin" 6950740943218
+
 expect_lines "erase" 0 "[log] 正在查找设备" "[log] 正在擦除数据！！" "[log] 删除完成" "[status] done" -- "$Q" erase --virtual=loading
 expect_lines "devices" 0 "  -> scanner in normal mode: switched into loading mode first" "  -> skipped: keyboard collection of a scanner" \
   -- "$Q" devices --virtual
