@@ -71,6 +71,7 @@ void CliWindow::AppendLog(std::string_view text) {
   NoteFailureText(text);
   text = WithoutLineEnd(text);
   PrintLine(std::string(terminal_ ? "" : "[log] ") + std::string(text));
+  if (logFollower_) logFollower_(text);
 }
 
 void CliWindow::SetStatus(int status) {

@@ -7,6 +7,7 @@
 // TEXT is the system's text, with a trailing CR LF left off. On a terminal
 // the same texts come friendlier, with the progress on one line.
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "link/job_window.h"
@@ -34,12 +35,16 @@ class CliWindow : public JobWindow {
   void ReportFailure();
   // Any other line (trace, summaries), kept apart from a progress line.
   void PrintLine(std::string_view text);
+  bool Terminal() const { return terminal_; }
+  // Called with each log entry (its line end left off) after it is printed.
+  void FollowLog(std::function<void(std::string_view)> follower) { logFollower_ = std::move(follower); }
   // PrintLine as a sink for the device session's lines.
   auto Lines() {
     return [this](std::string_view text) { PrintLine(text); };
   }
 
  private:
+  std::function<void(std::string_view)> logFollower_;
   void EndProgressLine();
 
   std::FILE* out_;

@@ -188,6 +188,17 @@ bool OpenForJob(DeviceSession& session, const DeviceChoice& choice, CliWindow& w
   return true;
 }
 
+// After "校验失败!" in line mode: where the read-back differed.
+void SayWhereReadBackFailed(CliWindow& window) {
+  window.FollowLog([&window](std::string_view text) {
+    if (text != MSG_VERIFY_FAILED || !g_readBackFailedAt || window.Terminal()) return;
+    char line[96];
+    std::snprintf(line, sizeof line, "[verify] read-back differs at 0x%06X, sector 0x%06X", *g_readBackFailedAt,
+                  static_cast<unsigned>(*g_readBackFailedAt & ~(FLASH_SECTOR_SIZE - 1)));
+    window.PrintLine(line);
+  });
+}
+
 int Erase(std::vector<std::string> args) {
   DeviceChoice choice;
   std::string error, stray;
@@ -219,6 +230,7 @@ int Load(std::vector<std::string> args) {
   int status = EXIT_FAILED;
   if (!OpenForJob(session, choice, window, status)) return status;
   StartJob(window);
+  SayWhereReadBackFailed(window);
   window.SetPathText(args[0]);
   RunLoadJob(request);
   ShutDownLink();

@@ -19,6 +19,7 @@ std::uint32_t g_flashAddress = 0;
 unsigned g_progressStep = 0;
 unsigned g_progressBytes = 0;
 unsigned g_progressPercent = 0;
+std::optional<std::uint32_t> g_readBackFailedAt;
 
 void SetProgressLabel(unsigned percent) {
   MainWindow().SetControlText(IDC_PROGRESS_LABEL, std::to_string(percent) + "%");
@@ -109,6 +110,11 @@ bool WriteAndVerify(const JobDevice& device, std::size_t dataLength, bool update
           ReadBlock(device.handle(), device.event(), n, g_flashAddress + x, readBack);
       if (read == FlashCommandResult::TimedOut) return false;
       if (read != FlashCommandResult::Completed || std::memcmp(readBack, data + x, n) != 0) {
+        const std::size_t at = read != FlashCommandResult::Completed
+                                   ? 0
+                                   : static_cast<std::size_t>(std::mismatch(readBack, readBack + n, data + x).first -
+                                                              readBack);
+        g_readBackFailedAt = static_cast<std::uint32_t>(g_flashAddress + x + at);
         Log(MSG_VERIFY_FAILED);
         return false;
       }
@@ -123,6 +129,7 @@ bool WriteAndVerify(const JobDevice& device, std::size_t dataLength, bool update
 
 std::uint8_t DownloadImage(DownloadMode how) {
   std::memset(g_outReport, 0, sizeof g_outReport);
+  g_readBackFailedAt.reset();
   Log(MSG_LOAD_STARTED);
   const std::uint8_t mode = ConnectScanner();
   if (mode == FIND_NONE) return DOWNLOAD_FAILED;

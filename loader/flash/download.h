@@ -2,6 +2,7 @@
 // Writing the built image into the scanner's flash, sector by sector, with
 // every block read back and compared.
 #include <cstdint>
+#include <optional>
 
 inline constexpr std::uint8_t DOWNLOAD_LOADING_MODE = 0;  // written and verified, loading mode
 inline constexpr std::uint8_t DOWNLOAD_FAILED = 1;
@@ -11,6 +12,10 @@ extern std::uint32_t g_flashAddress;
 extern unsigned g_progressStep;
 extern unsigned g_progressBytes;
 extern unsigned g_progressPercent;
+
+// The flash address where the last download's read-back differed from the
+// image (or could not be read), set before "校验失败!" is logged.
+extern std::optional<std::uint32_t> g_readBackFailedAt;
 
 enum class DownloadMode {
   Full,    // every sector erased, written and read back

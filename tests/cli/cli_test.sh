@@ -170,6 +170,11 @@ expect_lines "--port follows its scanner into loading mode" 0 "[log] 完成！�
   -- "$Q" load "$list" --port v2 --virtual=normal,count=2
 expect_lines "--port and --device" 2 -- "$Q" load "$list" --port v1 --device /dev/hidraw0
 
+# A failed read-back says where: after 300 reports the 70th block of the
+# second sector comes back with its last byte changed.
+expect_lines "verify failure address" 1 "[log] 校验失败!" "[verify] read-back differs at 0x121E6B, sector 0x121000" \
+  -- "$Q" load "$list" --virtual=loading,corrupt-after=300
+
 # load --update on a flash that holds the list already reads and compares
 # but erases nothing; one price changed to one of the same length rewrites
 # one sector. Counted from the link's trace.
