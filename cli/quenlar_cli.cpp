@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/device_session.h"
@@ -17,9 +18,12 @@
 #include "format/flash_database.h"
 #include "link/hid_link.h"
 #include "link/messages.h"
+#include "loader/convert/database_list.h"
+#include "loader/convert/flash_image.h"
 #include "loader/convert/load_job.h"
 #include "loader/flash/erase_job.h"
 #include "loader/flash/image_buffer.h"
+#include "loader/flash/read_back.h"
 #include "sim/virtual_scanner.h"
 
 namespace {
@@ -56,6 +60,21 @@ bool TakeFlag(std::vector<std::string>& args, const char* flag) {
       return true;
     }
   return false;
+}
+
+// Takes `option VALUE` out of args. False with a reason when the value is missing.
+bool TakeValue(std::vector<std::string>& args, const char* option, std::string& value, std::string& error) {
+  for (auto it = args.begin(); it != args.end(); ++it)
+    if (*it == option) {
+      if (std::next(it) == args.end()) {
+        error = std::string(option) + " needs a value";
+        return false;
+      }
+      value = *std::next(it);
+      args.erase(it, it + 2);
+      return true;
+    }
+  return true;
 }
 
 bool HasStrayOption(const std::vector<std::string>& args, std::string& which) {
@@ -238,6 +257,97 @@ int Load(std::vector<std::string> args) {
   return ExitFor(window);
 }
 
+// save [-o IMAGE] [--list LIST]: the database read back from the scanner.
+int Save(std::vector<std::string> args) {
+  DeviceChoice choice;
+  std::string error, stray, imagePath, listPath;
+  if (!TakeDeviceOptions(args, choice, error)) return Usage(error);
+  if (!TakeValue(args, "-o", imagePath, error) || !TakeValue(args, "--output", imagePath, error) ||
+      !TakeValue(args, "--list", listPath, error))
+    return Usage(error);
+  if (HasStrayOption(args, stray)) return Usage("unknown option " + stray);
+  if (!args.empty()) return Usage("save takes no LIST; name the files with -o and --list");
+  CliWindow window(stdout, StdoutIsTerminal());
+  DeviceSession session;
+  int status = EXIT_FAILED;
+  if (!OpenForJob(session, choice, window, status)) return status;
+  StartJob(window);
+  window.SetStatus(STATUS_BUSY);
+  std::vector<std::uint8_t> data;
+  const ReadBackResult read = ReadLoadedDatabase(data);
+  ShutDownLink();
+  bool saved = read == ReadBackResult::Done;
+  if (read == ReadBackResult::NoDatabase) {
+    window.PrintLine("the scanner holds no database");
+    window.SetErrorKeyword("no-database");
+  }
+  if (saved) {
+    std::vector<std::uint8_t> image(IMAGE_HEADER_SIZE + data.size());
+    std::copy(data.begin(), data.end(), image.begin() + IMAGE_HEADER_SIZE);
+    WriteImageHeader(image.data(), image.size());
+    DatabaseSummary summary;
+    std::string problem;
+    CheckDatabase(data.data(), data.size(), summary, problem);
+    window.PrintLine("records: " + std::to_string(summary.records) + ", data length: " +
+                     std::to_string(data.size()) + " bytes");
+    const std::string list = ListFromDatabase(data.data(), data.size());
+    for (const auto& [path, bytes, size] :
+         {std::tuple{imagePath, static_cast<const std::uint8_t*>(image.data()), image.size()},
+          std::tuple{listPath, reinterpret_cast<const std::uint8_t*>(list.data()), list.size()}}) {
+      if (path.empty() || WriteWholeFile(path, bytes, size)) continue;
+      window.PrintLine("cannot write " + path);
+      window.SetErrorKeyword("cannot-write");
+      saved = false;
+    }
+  }
+  window.SetStatus(saved ? STATUS_DONE : STATUS_FAILED);
+  session.Close(false);
+  return ExitFor(window);
+}
+
+// verify LIST: the list converted and compared with what the scanner holds.
+int Verify(std::vector<std::string> args) {
+  DeviceChoice choice;
+  std::string error, stray;
+  if (!TakeDeviceOptions(args, choice, error)) return Usage(error);
+  g_check13 = TakeFlag(args, "--no-check13") ? 0 : 1;
+  if (HasStrayOption(args, stray)) return Usage("unknown option " + stray);
+  if (args.size() != 1) return Usage("verify takes one LIST");
+  CliWindow window(stdout, StdoutIsTerminal());
+  DeviceSession session;
+  int status = EXIT_FAILED;
+  if (!OpenForJob(session, choice, window, status)) return status;
+  StartJob(window);
+  window.SetPathText(args[0]);
+  std::size_t imageEnd = 0;
+  if (!ConvertBarcodeList(&imageEnd)) return EXIT_FAILED;
+  const std::uint8_t* expected = g_imageBuffer + IMAGE_HEADER_SIZE;
+  const std::size_t length = imageEnd - IMAGE_HEADER_SIZE;
+  std::size_t differsAt = length;
+  const ReadBackResult read = CompareLoadedData(expected, length, differsAt);
+  ShutDownLink();
+  if (read == ReadBackResult::Done && differsAt == length) {
+    window.PrintLine("[verify] the scanner holds this list");
+    window.SetStatus(STATUS_DONE);
+  } else {
+    if (read == ReadBackResult::Done) {
+      const std::uint32_t address = DATA_AREA_ADDRESS + static_cast<std::uint32_t>(differsAt);
+      char line[96];
+      std::snprintf(line, sizeof line, "[verify] differs at 0x%06X, sector 0x%06X", address,
+                    static_cast<unsigned>(address & ~(FLASH_SECTOR_SIZE - 1)));
+      window.PrintLine(line);
+      std::string barcodes;
+      for (const std::string& barcode : BarcodesAt(expected, length, differsAt))
+        barcodes += " " + GbkToUtf8(barcode);
+      window.PrintLine("[verify] barcodes there:" + (barcodes.empty() ? std::string(" none") : barcodes));
+      window.SetErrorKeyword("differs");
+    }
+    window.SetStatus(STATUS_FAILED);
+  }
+  session.Close(false);
+  return ExitFor(window);
+}
+
 const char* Verdict(std::uint8_t code) {
   switch (code) {
     case FIND_TARGET: return "scanner in loading mode: flash jobs go ahead";
@@ -331,6 +441,8 @@ int Run(std::vector<std::string> args) {
   if (command == "inspect") return Inspect(args);
   if (command == "load") return Load(args);
   if (command == "erase") return Erase(args);
+  if (command == "save") return Save(args);
+  if (command == "verify") return Verify(args);
   if (command == "devices") return Devices(args);
   if (command == "-h" || command == "--help" || command == "help") {
     std::fputs(usage::UsageText(usage::QuenlarCli()).c_str(), stdout);

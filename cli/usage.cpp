@@ -52,6 +52,13 @@ const Program& QuenlarCli() {
             {"--update", "", "read each sector first; erase and write only those that differ"}},
            true},
           {"erase", "", "erase the first sector of the loaded data", {}, true},
+          {"save", "", "read the loaded database back from the scanner",
+           {{"-o", "IMAGE", "write it as an image, as inspect takes it", "--output"},
+            {"--list", "LIST", "write it as a GBK barcode list that converts back to it"}},
+           true},
+          {"verify", "LIST", "convert the list and compare it with what the scanner holds, writing nothing",
+           {{"--no-check13", "", "accept barcodes that are not exactly 13 bytes long"}},
+           true},
           {"devices", "", "list each scanner once by port, with its mode and interfaces, then the other HID collections", {}, true},
       },
       {

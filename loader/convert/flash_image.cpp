@@ -51,8 +51,10 @@ void BuildFlashImage(const BarcodeList& list, std::size_t n, std::uint8_t* image
       text += 1 + m;
     }
   }
-  const std::size_t end = text;  // E
+  WriteImageHeader(image, text);  // E
+}
 
+void WriteImageHeader(std::uint8_t* image, std::size_t end) {
   static const std::uint8_t kHeaderTail[28] = {
       0x00, 0x01, 0x00, 0x00,  // 0x08: 0x0100, then 0
       0x00, 0x00, 0x12, 0x00,  // 0x0C: DATA_AREA_ADDRESS

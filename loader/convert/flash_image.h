@@ -15,3 +15,7 @@ std::size_t FlashImageEnd(const BarcodeList& list, std::size_t records);
 // fit: FlashImageEnd(list, n) <= IMAGE_BUFFER_SIZE.
 void BuildFlashImage(const BarcodeList& list, std::size_t records,
                      std::uint8_t* image = g_imageBuffer);
+
+// The 36-byte header of an image whose data area is in place and ends at
+// image offset `end` (E): length field, CRC and the fixed fields.
+void WriteImageHeader(std::uint8_t* image, std::size_t end);

@@ -163,6 +163,8 @@ done <<EOF_SCANNERS
 3|1||"$Q" load "$list" --port v4
 2|2||"$Q" erase
 2|2||"$T"
+2|2||"$Q" save -o "$work/refused.bin"
+2|2||"$Q" verify "$list"
 EOF_SCANNERS
 
 expect_lines "devices: one line per scanner" 0 "[scanner] v1 normal" "[scanner] v2 normal" -- "$Q" devices --virtual=count=2
@@ -190,6 +192,53 @@ if (( full == 0 || same * 100 > full * 52 || same_erases != 0 || one_erases < 1 
   echo "FAIL: load --update sent too much"
 fi
 expect_lines "the update holds the new price" 0 "6950740943218: 品名:旺旺雪饼经典 | 单价:10.91 | 单位:袋" \
+  -- "$Q" inspect --flash "$work/update.bin" 6950740943218
+
+# save reads back what a load wrote: the image as convert writes it, and a
+# list that converts to the same image again, also for values that are short,
+# empty, extra or hold a colon.
+python3 - "$work/uneven.txt" <<'PY'
+import sys
+rows = ["条码\t品名\t单价\t单位", "6900000000001\t苹果\t1.00\t斤", "6900000000002\t梨",
+        "6900000000003\t\t2.00\t个", "6900000000004\t", "6900000000005\t桃\t3.00\t个\t另一行",
+        "6900000000006\t含:冒号\t4.00\t个"]
+open(sys.argv[1], "w", encoding="gbk").write("\r\n".join(rows) + "\r\n")
+PY
+for source in "$list" "$work/uneven.txt"; do
+  rm -f "$work/saved-flash.bin"
+  "$Q" convert "$source" -o "$work/converted.bin" >/dev/null
+  "$Q" load "$source" --virtual=loading,flash="$work/saved-flash.bin" >/dev/null
+  "$Q" save -o "$work/saved.bin" --list "$work/saved.txt" --virtual=loading,flash="$work/saved-flash.bin" >/dev/null
+  "$Q" convert "$work/saved.txt" -o "$work/reconverted.bin" >/dev/null
+  checks=$((checks + 1))
+  if ! cmp -s "$work/converted.bin" "$work/saved.bin" || ! cmp -s "$work/converted.bin" "$work/reconverted.bin"; then
+    failures=$((failures + 1))
+    echo "FAIL: save -> list -> convert of $(basename "$source") is not the image that was loaded"
+  fi
+done
+expect_lines "save: an erased flash" 1 "the scanner holds no database" "[error] no-database" "[status] failed" \
+  -- "$Q" save -o "$work/none.bin" --virtual=loading
+expect_lines "save from normal mode" 0 "records: 400, data length: 24650 bytes" "[status] done" \
+  -- "$Q" save --virtual=normal,flash="$work/update.bin"
+
+# verify writes nothing and says where a list and the flash part: the first
+# byte where the images differ, and the barcode whose text holds it.
+expect_lines "verify: equal" 0 "[verify] the scanner holds this list" "[status] done" \
+  -- "$Q" verify "$work/one-price.txt" --virtual=loading,flash="$work/update.bin"
+"$Q" convert "$list" -o "$work/example.bin" >/dev/null
+"$Q" convert "$work/one-price.txt" -o "$work/one-price.bin" >/dev/null
+first=$(cmp -i 36 "$work/example.bin" "$work/one-price.bin" | awk '{print $5}' | tr -d ,)  # past the header
+at=$((0x120000 + first - 1))
+expect_lines "verify: one price differs" 1 "[verify] differs at $(printf '0x%06X, sector 0x%06X' $at $((at & ~0xFFF)))" \
+  "[verify] barcodes there: 6950740943218" "[error] differs" "[status] failed" \
+  -- "$Q" verify "$list" --virtual=loading,flash="$work/update.bin"
+# Corrupted from the first read on: the first block's last byte, offset 51 of
+# the data, lies in the group index's second entry (offsets 46 to 62).
+group=$(dd if="$work/one-price.bin" bs=1 skip=$((36 + 46)) count=13 status=none)
+expect_lines "verify: the read-back is corrupted" 1 "[verify] differs at 0x120033, sector 0x120000" \
+  "[verify] barcodes there: $group" "[error] differs" \
+  -- "$Q" verify "$work/one-price.txt" --virtual=loading,flash="$work/update.bin",corrupt-after=0
+expect_lines "verify wrote nothing" 0 "6950740943218: 品名:旺旺雪饼经典 | 单价:10.91 | 单位:袋" \
   -- "$Q" inspect --flash "$work/update.bin" 6950740943218
 
 expect_lines "erase" 0 "[log] 正在查找设备" "[log] 正在擦除数据！！" "[log] 删除完成" "[status] done" -- "$Q" erase --virtual=loading
