@@ -25,14 +25,15 @@ class NorFlash {
 
   const std::uint8_t* Bytes() const { return bytes_.data(); }
 
-  // Paths are UTF-8, so names with any characters work on every system.
-  static bool FileExists(const std::string& path);
-
-  // A raw image of the flash. A shorter file fills the start and leaves the
-  // rest erased; a longer one is refused.
+  // A raw image of the flash, at a UTF-8 path. A shorter file fills the
+  // start and leaves the rest erased, a missing one leaves it all erased; a longer one, and anything but a
+  // regular file, is refused. The save replaces the file whole or not at all.
   bool LoadFile(const std::string& path, std::string& error);
-  bool SaveFile(const std::string& path, std::string& error) const;
+  bool SaveFile(const std::string& path, std::string& error);
+  // Whether an erase or a write happened since the last load or save.
+  bool Changed() const { return changed_; }
 
  private:
   std::vector<std::uint8_t> bytes_;
+  bool changed_ = false;
 };

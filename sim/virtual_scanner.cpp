@@ -57,29 +57,44 @@ VirtualScanner::VirtualScanner(const VirtualOptions& options)
     unit.arriveAtMs = static_cast<std::uint64_t>(k - 1) * options_.plugMs;
     if (!options_.flashFile.empty())
       unit.flashFile = options_.countGiven ? options_.flashFile + "/" + unit.port + ".bin" : options_.flashFile;
-    if (!unit.flashFile.empty() && NorFlash::FileExists(unit.flashFile) && startupError_.empty())
-      unit.model.Flash().LoadFile(unit.flashFile, startupError_);
+    if (!unit.flashFile.empty() && startupError_.empty()) {
+      std::string reason;
+      // Alone on its bus, the scanner's flash file is this program's from the start.
+      if (!options_.countGiven && !unit.flashLock->Take(unit.flashFile, reason))
+        startupError_ = "the flash file " + unit.flashFile + ": " + reason;
+      else
+        unit.model.Flash().LoadFile(unit.flashFile, startupError_);
+    }
     units_.push_back(std::move(unit));
   }
 }
 
-VirtualScanner::~VirtualScanner() {
-  if (!options_.flashFile.empty()) SaveFlash();
+VirtualScanner::~VirtualScanner() = default;
+
+bool VirtualScanner::ClaimFlash(Unit& unit) {
+  if (!options_.countGiven || unit.flashFile.empty() || unit.taken) return true;
+  std::string reason;
+  std::error_code ignored;  // a folder that cannot be made fails the claim below
+  std::filesystem::create_directories(
+      std::filesystem::path(std::u8string(options_.flashFile.begin(), options_.flashFile.end())), ignored);
+  if (!unit.flashLock->Take(unit.flashFile, reason)) return false;
+  // Another program may have saved it since this one started.
+  if (!unit.model.Flash().Changed() && !unit.model.Flash().LoadFile(unit.flashFile, reason)) {
+    unit.flashLock->Release();
+    return false;
+  }
+  return true;
 }
 
 bool VirtualScanner::SaveFlash(std::string* error) {
   Lock lock(mutex_);
   std::string problem;
   if (options_.flashFile.empty()) problem = "no flash file was given";
-  if (options_.countGiven && problem.empty()) {
-    std::error_code ignored;  // a folder that cannot be made fails at the save below
-    std::filesystem::create_directories(
-        std::filesystem::path(std::u8string(options_.flashFile.begin(), options_.flashFile.end())), ignored);
-  }
-  for (const Unit& unit : units_) {
+  if (problem.empty()) problem = startupError_;
+  for (Unit& unit : units_) {
     if (!problem.empty()) break;
     if (options_.countGiven && !unit.taken) continue;
-    unit.model.Flash().SaveFile(unit.flashFile, problem);
+    if (unit.model.Flash().Changed()) unit.model.Flash().SaveFile(unit.flashFile, problem);
   }
   if (problem.empty()) return true;
   if (error) *error = problem;
@@ -236,7 +251,14 @@ hid::Handle VirtualScanner::Open(const std::string& path, hid::OpenMode mode) {
     const hid::Handle handle = nextId_++;
     const std::uint64_t session = listed.unit == NO_UNIT ? 0 : units_[listed.unit].session;
     handles_[handle] = {listed.collection, mode, listed.unit, session};
-    if (listed.unit != NO_UNIT && mode != hid::OpenMode::Query) units_[listed.unit].taken = true;
+    if (listed.unit != NO_UNIT && mode != hid::OpenMode::Query) {
+      if (!ClaimFlash(units_[listed.unit])) {  // another program holds its flash file
+        handles_.erase(handle);
+        t_lastError = TEXT_ACCESS_DENIED;
+        return hid::INVALID_HANDLE;
+      }
+      units_[listed.unit].taken = true;
+    }
     t_lastError = TEXT_SUCCESS;
     return handle;
   }

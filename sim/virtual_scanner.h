@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_lock.h"
 #include "link/platform.h"
 #include "sim/scanner_model.h"
 #include "sim/virtual_options.h"
@@ -38,7 +40,7 @@ class VirtualScanner : public hid::Platform {
   using TraceSink = std::function<void(const std::string&)>;
 
   explicit VirtualScanner(const VirtualOptions& options = {});
-  ~VirtualScanner() override;  // saves the flash back to flash=FILE
+  ~VirtualScanner() override;
   VirtualScanner(const VirtualScanner&) = delete;
   VirtualScanner& operator=(const VirtualScanner&) = delete;
 
@@ -82,8 +84,14 @@ class VirtualScanner : public hid::Platform {
 
   // Writes the flash to flash=FILE; with count, each scanner that this
   // program opened for transfers to FILE/PORT.bin, and no other, so that
-  // programs sharing the bus each save only their own. False with a reason
+  // programs sharing the bus each save only their own. Only a flash that was
+  // erased or written since it was loaded is written. False with a reason
   // when that fails.
+  //
+  // A flash file is held by one program at a time: flash=FILE from the
+  // start, FILE/PORT.bin from the first open for transfers (which another
+  // program's claim refuses), so a second program asking for it is refused
+  // at once instead of both saving and one losing its data.
   bool SaveFlash(std::string* error = nullptr);
   // Why flash=FILE could not be loaded at start, or empty.
   const std::string& StartupError() const { return startupError_; }
@@ -114,6 +122,7 @@ class VirtualScanner : public hid::Platform {
     std::string flashFile;  // flash=FILE, or FILE/PORT.bin with count
     std::uint64_t arriveAtMs = 0;  // on the bus from then on
     bool taken = false;            // opened for transfers by this program
+    std::unique_ptr<files::FileLock> flashLock = std::make_unique<files::FileLock>();
     bool unplugged = false;
     std::uint64_t session = 0;
     std::optional<std::uint64_t> returnAtMs;
@@ -123,6 +132,9 @@ class VirtualScanner : public hid::Platform {
   };
   using Lock = std::unique_lock<std::mutex>;
 
+  // With count: takes the unit's flash file at its first open for transfers
+  // and loads what is there now; false when another program holds it.
+  bool ClaimFlash(Unit& unit);
   std::uint64_t NowMs() const;
   void WaitUntil(Lock& lock, std::uint64_t targetMs);  // may return early in realtime
   void WaitFully(Lock& lock, std::uint64_t targetMs);

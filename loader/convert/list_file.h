@@ -1,7 +1,8 @@
 #pragma once
-// Reading the barcode list file: opened read-only and without sharing (so a
-// file that another program holds open is refused), its size checked before
-// anything is read. The bytes are returned as they are in the file.
+// Reading the barcode list file: only a regular file, opened read-only
+// without blocking, refused while another program holds it open for writing
+// (or when it changes while read), its size checked before anything is read.
+// The bytes are returned as they are in the file.
 #include <cstddef>
 #include <string>
 
@@ -9,7 +10,8 @@ inline constexpr std::size_t MAX_LIST_FILE_SIZE = 0x200000;
 
 enum class ListFileStatus {
   Read,
-  CannotOpen,  // no such file, empty path, held by another program, or a read error
+  CannotOpen,  // no such file, empty path, not a regular file, held by another
+               // program for writing, or a read error
   TooLarge,    // more than MAX_LIST_FILE_SIZE bytes
 };
 

@@ -89,8 +89,7 @@ class FrontEndProgram {
       : options_(options), order_(order), front_(options) {}
 
   bool Start(std::string& error) {
-    if (!options_.flashFile.empty() && NorFlash::FileExists(options_.flashFile) &&
-        !front_.Model().Flash().LoadFile(options_.flashFile, error))
+    if (!options_.flashFile.empty() && !front_.Model().Flash().LoadFile(options_.flashFile, error))
       return false;
     signals_ = SignalDescriptor();
     if (signals_ < 0) {
@@ -125,7 +124,8 @@ class FrontEndProgram {
     device_.Destroy();
     bool ok = true;
     std::string error;
-    if (!options_.flashFile.empty() && !front_.Model().Flash().SaveFile(options_.flashFile, error)) {
+    if (!options_.flashFile.empty() && front_.Model().Flash().Changed() &&
+        !front_.Model().Flash().SaveFile(options_.flashFile, error)) {
       std::fprintf(stderr, "virtual-scanner-uhid: %s\n", error.c_str());
       ok = false;
     }

@@ -164,7 +164,9 @@ TEST_F(FlashFile, KeepsTheFlashFromOneRunToTheNext) {
     VirtualScanner first(WithFlash(path));
     EXPECT_TRUE(first.StartupError().empty());
     Download(first, data);
-  }  // saved on destruction
+    std::string error;
+    ASSERT_TRUE(first.SaveFlash(&error)) << error;
+  }
   ASSERT_EQ(std::filesystem::file_size(path), 4u * 1024 * 1024);
   VirtualScanner second(WithFlash(path));
   EXPECT_TRUE(second.StartupError().empty());

@@ -1,0 +1,32 @@
+#pragma once
+// An exclusive claim on a file, held by one program at a time: a second
+// program asking for the same file is refused at once, never made to wait.
+// A claim leaves no trace of its own: on POSIX systems the file itself is
+// locked, created (empty) when missing and removed again at release if it is
+// still empty; on Windows a hidden NAME.lock beside it is held open and goes
+// when it is closed. Replacing the file by WriteWholeFile while the claim is
+// held is allowed.
+#include <cstdint>
+#include <string>
+
+namespace files {
+
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock() { Release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // False with the reason when the file is held elsewhere, is not a regular
+  // file or cannot be opened at all.
+  bool Take(const std::string& path, std::string& reason);
+  void Release();
+
+ private:
+  std::intptr_t handle_ = -1;
+  bool created_ = false;
+  std::string path_;
+};
+
+}  // namespace files

@@ -1,0 +1,254 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "files/whole_file.h"
+
+namespace files {
+namespace {
+
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::string SystemText(int error) { return std::strerror(error); }
+
+bool SameStat(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ino == b.st_ino;
+}
+
+// A writer opening the file breaks our read lease, and the kernel tells us
+// with SIGIO, whose default action ends the program. The writer waits until
+// we let go, so the signal carries nothing we need.
+void IgnoreLeaseBreaks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigemptyset(&ignore.sa_mask);
+      ::sigaction(SIGIO, &ignore, nullptr);
+    }
+  });
+}
+
+}  // namespace
+
+ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::string& bytes,
+                         std::string& reason) {
+  bytes.clear();
+  reason.clear();
+  if (path.empty()) {
+    reason = SystemText(ENOENT);
+    return ReadResult::Missing;
+  }
+  // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
+  Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  if (file.fd < 0) {
+    reason = SystemText(errno);
+    return errno == ENOENT ? ReadResult::Missing : ReadResult::CannotOpen;
+  }
+  struct stat before {};
+  if (::fstat(file.fd, &before) != 0) {
+    reason = SystemText(errno);
+    return ReadResult::CannotOpen;
+  }
+  if (!S_ISREG(before.st_mode)) {
+    reason = S_ISDIR(before.st_mode) ? "is a folder" : "is not a regular file";
+    return ReadResult::NotRegular;
+  }
+  if (static_cast<unsigned long long>(before.st_size) > rules.maxSize) {
+    reason = "larger than " + std::to_string(rules.maxSize) + " bytes";
+    return ReadResult::TooLarge;
+  }
+  bool leased = false;
+  if (rules.refuseWhileWritten) {
+    // A read lease cannot be had while any process has the file open for
+    // writing. Where leases are not available (another owner, a file system
+    // without them), the size and time check below still catches a writer.
+    IgnoreLeaseBreaks();
+    if (::fcntl(file.fd, F_SETLEASE, F_RDLCK) == 0) {
+      leased = true;
+    } else if (errno == EAGAIN) {
+      reason = "another program has it open for writing";
+      return ReadResult::BeingWritten;
+    }
+  }
+  bytes.resize(static_cast<std::size_t>(before.st_size));
+  std::size_t done = 0;
+  int readError = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::read(file.fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      readError = errno;
+      break;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  struct stat after {};
+  const bool statted = ::fstat(file.fd, &after) == 0;
+  if (leased) ::fcntl(file.fd, F_SETLEASE, F_UNLCK);
+  if (readError != 0) {
+    bytes.clear();
+    reason = SystemText(readError);
+    return ReadResult::CannotOpen;
+  }
+  bytes.resize(done);
+  if (rules.refuseWhileWritten &&
+      (!statted || !SameStat(before, after) || static_cast<unsigned long long>(before.st_size) != done)) {
+    bytes.clear();
+    reason = "it changed while it was read";
+    return ReadResult::BeingWritten;
+  }
+  return ReadResult::Read;
+}
+
+namespace {
+
+// The file a link points to, so that replacing it keeps the link.
+std::string ResolvedTarget(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path p(path);
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, error))) return path;
+  const auto resolved = std::filesystem::weakly_canonical(p, error);
+  return error ? path : resolved.string();
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::string& requested, const std::uint8_t* data, std::size_t size,
+                    std::string& reason) {
+  reason.clear();
+  if (requested.empty()) {
+    reason = SystemText(ENOENT);
+    return false;
+  }
+  const std::string path = ResolvedTarget(requested);
+  struct stat old {};
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    reason = S_ISDIR(old.st_mode) ? "is a folder" : "is not a regular file";
+    return false;
+  }
+  const std::string folder = FolderOf(path);
+  std::string temp = folder + "/." + std::filesystem::path(path).filename().string() + ".XXXXXX";
+  Fd file{::mkostemp(temp.data(), O_CLOEXEC)};
+  if (file.fd < 0) {
+    reason = SystemText(errno);
+    return false;
+  }
+  int error = 0;
+  if (::fchmod(file.fd, exists ? (old.st_mode & 07777) : NewFileMode()) != 0) error = errno;
+  if (exists && error == 0 && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+    if (::fchown(file.fd, old.st_uid, old.st_gid) != 0) {
+      // Only root may give a file away; then it stays ours.
+    }
+  }
+  for (std::size_t done = 0; error == 0 && done < size;) {
+    const ssize_t put = ::write(file.fd, data + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) error = errno;
+    else done += static_cast<std::size_t>(put);
+  }
+  if (error == 0 && ::fsync(file.fd) != 0) error = errno;
+  const int fd = file.fd;
+  file.fd = -1;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    reason = SystemText(error);
+    return false;
+  }
+  // The rename itself reaches the disk with the folder's entry.
+  Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd >= 0) ::fsync(dir.fd);
+  return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace files
+
+#include <sys/file.h>
+
+#include "files/file_lock.h"
+
+namespace files {
+
+bool FileLock::Take(const std::string& path, std::string& reason) {
+  Release();
+  reason.clear();
+  const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(path.c_str(), O_RDWR | flags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, NewFileMode());
+    created_ = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | flags);  // made by another meanwhile
+  }
+  // A file we may not change can still be claimed; saving it then fails
+  // with its own reason.
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | flags);
+  if (fd < 0) {
+    reason = errno == EISDIR ? "is a folder" : SystemText(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    reason = S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file";
+    ::close(fd);
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    reason = errno == EWOULDBLOCK ? "another program is using it" : SystemText(errno);
+    ::close(fd);
+    if (created_) ::unlink(path.c_str());
+    created_ = false;
+    return false;
+  }
+  handle_ = fd;
+  path_ = path;
+  return true;
+}
+
+void FileLock::Release() {
+  if (handle_ < 0) return;
+  struct stat held {}, now {};
+  // Only the empty file this claim made, and only if it is still the one there.
+  if (created_ && ::fstat(static_cast<int>(handle_), &held) == 0 && held.st_size == 0 &&
+      ::stat(path_.c_str(), &now) == 0 && now.st_ino == held.st_ino && now.st_dev == held.st_dev)
+    ::unlink(path_.c_str());
+  ::close(static_cast<int>(handle_));
+  handle_ = -1;
+  created_ = false;
+}
+
+}  // namespace files

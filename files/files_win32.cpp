@@ -1,0 +1,205 @@
+// Whole files with the wide-character file calls, so that a path with any
+// characters opens.
+#include <windows.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "files/whole_file.h"
+
+namespace files {
+namespace {
+
+struct File {
+  HANDLE handle;
+  ~File() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+// False for an empty path and for one that is not valid UTF-8.
+bool WidePath(const std::string& path, std::wstring& wide) {
+  if (path.empty() || path.size() > INT_MAX) return false;
+  const int length = static_cast<int>(path.size());
+  const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, nullptr, 0);
+  if (needed <= 0) return false;
+  wide.resize(static_cast<std::size_t>(needed));
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, wide.data(), needed) == needed;
+}
+
+std::string SystemText(DWORD error) {
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+      MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string utf8;
+  if (length != 0 && text != nullptr) {
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '))
+      --length;
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    if (n > 0) {
+      utf8.resize(static_cast<std::size_t>(n));
+      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), n, nullptr, nullptr);
+    }
+  }
+  if (text != nullptr) LocalFree(text);
+  if (utf8.empty()) utf8 = "Error " + std::to_string(error);
+  return utf8;
+}
+
+}  // namespace
+
+ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::string& bytes,
+                         std::string& reason) {
+  bytes.clear();
+  reason.clear();
+  std::wstring wide;
+  if (!WidePath(path, wide)) {
+    reason = SystemText(ERROR_FILE_NOT_FOUND);
+    return ReadResult::Missing;
+  }
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    reason = "is a folder";
+    return ReadResult::NotRegular;
+  }
+  // Share mode 0 refuses a file that another program holds open.
+  const DWORD share = rules.refuseWhileWritten ? 0 : FILE_SHARE_READ;
+  File file{CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (file.handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    reason = SystemText(error);
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return ReadResult::Missing;
+    return error == ERROR_SHARING_VIOLATION ? ReadResult::BeingWritten : ReadResult::CannotOpen;
+  }
+  if (GetFileType(file.handle) != FILE_TYPE_DISK) {
+    reason = "is not a regular file";
+    return ReadResult::NotRegular;
+  }
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.handle, &size) || size.QuadPart < 0) {
+    reason = SystemText(GetLastError());
+    return ReadResult::CannotOpen;
+  }
+  if (static_cast<unsigned long long>(size.QuadPart) > rules.maxSize) {
+    reason = "larger than " + std::to_string(rules.maxSize) + " bytes";
+    return ReadResult::TooLarge;
+  }
+  bytes.resize(static_cast<std::size_t>(size.QuadPart));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD got = 0;
+    if (!ReadFile(file.handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr)) {
+      reason = SystemText(GetLastError());
+      bytes.clear();
+      return ReadResult::CannotOpen;
+    }
+    if (got == 0) break;  // the file shrank under us: take what is there
+    done += got;
+  }
+  bytes.resize(done);
+  return ReadResult::Read;
+}
+
+bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& reason) {
+  reason.clear();
+  std::wstring wide;
+  if (!WidePath(path, wide)) {
+    reason = SystemText(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    reason = "is a folder";
+    return false;
+  }
+  wchar_t suffix[40];
+  std::swprintf(suffix, 40, L".%lu-%lu.tmp", GetCurrentProcessId(), GetTickCount());
+  const std::wstring temp = wide + suffix;
+  File file{CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (file.handle == INVALID_HANDLE_VALUE) {
+    reason = SystemText(GetLastError());
+    return false;
+  }
+  DWORD error = ERROR_SUCCESS;
+  for (std::size_t done = 0; error == ERROR_SUCCESS && done < size;) {
+    const DWORD chunk = static_cast<DWORD>(size - done > 0x10000000 ? 0x10000000 : size - done);
+    DWORD put = 0;
+    if (!WriteFile(file.handle, data + done, chunk, &put, nullptr)) error = GetLastError();
+    done += put;
+  }
+  if (error == ERROR_SUCCESS && !FlushFileBuffers(file.handle)) error = GetLastError();
+  if (!CloseHandle(file.handle) && error == ERROR_SUCCESS) error = GetLastError();
+  file.handle = INVALID_HANDLE_VALUE;
+  if (error == ERROR_SUCCESS &&
+      !MoveFileExW(temp.c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    error = GetLastError();
+  if (error != ERROR_SUCCESS) {
+    DeleteFileW(temp.c_str());
+    reason = SystemText(error);
+    return false;
+  }
+  return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION info[2];
+  const std::string* paths[2] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    std::wstring wide;
+    if (!WidePath(*paths[i], wide)) return false;
+    File file{CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    if (file.handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file.handle, &info[i])) return false;
+  }
+  return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+         info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+}  // namespace files
+
+#include "files/file_lock.h"
+
+namespace files {
+
+// The claim is a hidden file beside the claimed one, "NAME.lock", opened
+// without sharing and deleted when its handle closes (also when the program
+// is killed). The claimed file itself stays free, so that replacing it whole
+// works while the claim is held.
+bool FileLock::Take(const std::string& path, std::string& reason) {
+  Release();
+  reason.clear();
+  std::wstring wide;
+  if (!WidePath(path, wide)) {
+    reason = SystemText(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    reason = "is a folder";
+    return false;
+  }
+  const std::wstring claim = wide + L".lock";
+  HANDLE h = CreateFileW(claim.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A claim that another program holds, or one that is just going away.
+    const bool held = error == ERROR_SHARING_VIOLATION ||
+                      (error == ERROR_ACCESS_DENIED && GetFileAttributesW(claim.c_str()) != INVALID_FILE_ATTRIBUTES);
+    reason = held ? "another program is using it" : SystemText(error);
+    return false;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  path_ = path;
+  return true;
+}
+
+void FileLock::Release() {
+  if (handle_ == -1) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+  created_ = false;
+}
+
+}  // namespace files

@@ -1,0 +1,12 @@
+#include "loader/convert/list_file.h"
+
+#include "files/whole_file.h"
+
+ListFileStatus ReadListFile(const std::string& path, std::string& bytes) {
+  std::string reason;
+  switch (files::ReadWholeFile(path, {MAX_LIST_FILE_SIZE, true}, bytes, reason)) {
+    case files::ReadResult::Read: return ListFileStatus::Read;
+    case files::ReadResult::TooLarge: return ListFileStatus::TooLarge;
+    default: return ListFileStatus::CannotOpen;
+  }
+}
