@@ -3,53 +3,37 @@
 #include "link/hid_link.h"
 #include "sim/virtual_scanner.h"
 
-namespace {
-
-// The value of args[i], "NAME VALUE" or "NAME=VALUE"; i moves past it.
-bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-               const char* what, std::string& value, std::string& error) {
-  if (args[i] == name) {
-    value = i + 1 < args.size() ? args[++i] : std::string();
-  } else {
-    value = args[i].substr(name.size() + 1);
-  }
-  if (value.empty()) error = name + " needs " + what;
-  return !value.empty();
-}
-
-}  // namespace
-
-bool TakeDeviceOptions(std::vector<std::string>& args, DeviceChoice& choice, std::string& error) {
-  std::vector<std::string> rest;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--virtual" || arg.rfind("--virtual=", 0) == 0) {
-      choice.useVirtual = true;
-      const std::string text = arg == "--virtual" ? std::string() : arg.substr(10);
-      choice.virtualText = text;
-      if (!ParseVirtualOptions(text, choice.virtualOptions, error)) {
-        error = "--virtual: " + error;
-        return false;
-      }
-    } else if (arg == "--device" || arg.rfind("--device=", 0) == 0) {
-      if (!TakeValue(args, i, "--device", "a path", choice.devicePath, error)) return false;
-    } else if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
-      if (!TakeValue(args, i, "--port", "a port", choice.port, error)) return false;
-    } else if (arg == "--trace") {
-      choice.trace = true;
-    } else {
-      rest.push_back(arg);
-    }
-  }
-  if (choice.useVirtual && !choice.devicePath.empty()) {
+bool DeviceChoiceFrom(const ParsedOptions& parsed, DeviceChoice& choice, std::string& error) {
+  choice = DeviceChoice{};
+  if (parsed.Has("--virtual") && parsed.Has("--device")) {
     error = "--virtual and --device exclude each other";
     return false;
   }
+  if (parsed.Has("--virtual")) {
+    choice.useVirtual = true;
+    if (!ParseVirtualOptions(parsed.ValueOf("--virtual"), choice.virtualOptions, error)) {
+      error = "--virtual: " + error;
+      return false;
+    }
+  }
+  choice.virtualText = parsed.ValueOf("--virtual");
+  choice.devicePath = parsed.ValueOf("--device");
+  choice.port = parsed.ValueOf("--port");
+  choice.trace = parsed.Has("--trace");
   if (!choice.port.empty() && !choice.devicePath.empty()) {
     error = "--port and --device exclude each other";
     return false;
   }
-  args = std::move(rest);
+  return true;
+}
+
+bool TakeDeviceOptions(std::vector<std::string>& args, DeviceChoice& choice, std::string& error) {
+  ParsedOptions parsed;
+  if (!ParseOptions(args, DEVICE_OPTION_SPECS, parsed, error, true) || !DeviceChoiceFrom(parsed, choice, error))
+    return false;
+  args = std::move(parsed.operands);
+  if (parsed.version) args.insert(args.begin(), "--version");
+  if (parsed.help) args.insert(args.begin(), "--help");
   return true;
 }
 
@@ -63,6 +47,7 @@ bool DeviceSession::Open(const DeviceChoice& choice, LineSink lines, std::string
       return false;
     }
     virtual_ = scanner.get();
+    savesFlash_ = !options.flashFile.empty();
     if (options.trace) virtual_->SetTraceSink([this](const std::string& line) { lines_(line); });
     platform_ = std::move(scanner);
   } else {
@@ -81,14 +66,21 @@ bool DeviceSession::Open(const DeviceChoice& choice, LineSink lines, std::string
   return true;
 }
 
-void DeviceSession::Close(bool withClockLine) {
-  if (closed_) return;
+bool DeviceSession::Close(bool withClockLine, std::string* error) {
+  if (closed_) return true;
   closed_ = true;
-  if (virtual_) {
-    virtual_->SaveFlash();
-    if (withClockLine) lines_(virtual_->ClockLine());
-    lines_(virtual_->SummaryLine());
+  if (!virtual_) return true;
+  std::string problem;
+  const bool saved = !savesFlash_ || virtual_->SaveFlash(&problem);
+  if (withClockLine) lines_(virtual_->ClockLine());
+  lines_(virtual_->SummaryLine());
+  if (!saved) {
+    if (error)
+      *error = problem;
+    else
+      lines_("[virtual] " + problem);
   }
+  return saved;
 }
 
 std::string DeviceSession::SeveralScannersProblem(const DeviceChoice& choice) {

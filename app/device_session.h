@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/scanner_list.h"
 #include "link/platform.h"
 #include "sim/virtual_options.h"
@@ -27,8 +28,21 @@ struct DeviceChoice {
   bool trace = false;
 };
 
-// Takes the device options out of `args`. Returns false with a reason when
-// one is malformed.
+// The device options as ParseOptions takes them.
+inline constexpr OptionSpec DEVICE_OPTION_SPECS[] = {
+    {"--virtual", OptionKind::OptionalValue, {}, "OPTIONS"},
+    {"--device", OptionKind::Value, {}, "PATH"},
+    {"--port", OptionKind::Value, {}, "PORT"},
+    {"--trace", OptionKind::Flag},
+};
+
+// The choice that parsed device options make; false with a reason when they
+// are malformed or contradict each other.
+bool DeviceChoiceFrom(const ParsedOptions& parsed, DeviceChoice& choice, std::string& error);
+
+// Takes the device options out of `args`, leaving the operands (and "--help"
+// or "--version" first when it was asked for). Returns false with a reason when an option
+// is malformed, unknown or given twice.
 bool TakeDeviceOptions(std::vector<std::string>& args, DeviceChoice& choice, std::string& error);
 
 class DeviceSession {
@@ -44,8 +58,10 @@ class DeviceSession {
   // Makes the platform and installs it as the link's. Returns false with a
   // reason (bad options, no native HID support in this build).
   bool Open(const DeviceChoice& choice, LineSink lines, std::string& error);
-  // At the end of a run: the virtual scanner's summary lines, its flash saved.
-  void Close(bool withClockLine);
+  // At the end of a run: the virtual scanner's flash saved (when it changed)
+  // and its summary lines. False when the save failed: the reason goes to
+  // `error`, or without one as a line of its own.
+  bool Close(bool withClockLine, std::string* error = nullptr);
 
   VirtualScanner* Virtual() { return virtual_; }
   // The whole bus, whatever --port or --device pick out of it.
@@ -61,6 +77,7 @@ class DeviceSession {
   VirtualScanner* virtual_ = nullptr;
   LineSink lines_;
   bool closed_ = false;
+  bool savesFlash_ = false;
 };
 
 // A sink that writes each line to `out` and flushes it.

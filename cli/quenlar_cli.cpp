@@ -2,19 +2,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/device_session.h"
 #include "app/scanner_list.h"
 #include "cli/cli_window.h"
 #include "cli/gbk_text.h"
 #include "cli/usage.h"
 #include "cli/utf8_args.h"
+#include "files/whole_file.h"
 #include "format/flash_database.h"
 #include "link/hid_link.h"
 #include "link/messages.h"
@@ -24,6 +24,7 @@
 #include "loader/flash/erase_job.h"
 #include "loader/flash/image_buffer.h"
 #include "loader/flash/read_back.h"
+#include "sim/nor_flash.h"
 #include "sim/virtual_scanner.h"
 
 namespace {
@@ -35,54 +36,11 @@ int Usage(const std::string& problem) {
   return EXIT_USAGE;
 }
 
-std::filesystem::path PathFromUtf8(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(PathFromUtf8(path), std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  return static_cast<bool>(out.flush());
-}
-
-// Takes `flag` out of args; true if it was there.
-bool TakeFlag(std::vector<std::string>& args, const char* flag) {
-  for (auto it = args.begin(); it != args.end(); ++it)
-    if (*it == flag) {
-      args.erase(it);
-      return true;
-    }
-  return false;
-}
-
-// Takes `option VALUE` out of args. False with a reason when the value is missing.
-bool TakeValue(std::vector<std::string>& args, const char* option, std::string& value, std::string& error) {
-  for (auto it = args.begin(); it != args.end(); ++it)
-    if (*it == option) {
-      if (std::next(it) == args.end()) {
-        error = std::string(option) + " needs a value";
-        return false;
-      }
-      value = *std::next(it);
-      args.erase(it, it + 2);
-      return true;
-    }
-  return true;
-}
-
-bool HasStrayOption(const std::vector<std::string>& args, std::string& which) {
-  for (const auto& arg : args)
-    if (arg.size() > 1 && arg[0] == '-') {
-      which = arg;
-      return true;
-    }
+// The session's end; a virtual flash that could not be saved fails the run.
+bool CloseSession(DeviceSession& session) {
+  std::string error;
+  if (session.Close(false, &error)) return true;
+  std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
   return false;
 }
 
@@ -96,26 +54,21 @@ void StartJob(CliWindow& window) {
   SetMainWindow(&window);
 }
 
-int Convert(std::vector<std::string> args) {
-  std::string imagePath, stray;
-  for (auto it = args.begin(); it != args.end(); ++it)
-    if (*it == "-o" || *it == "--output") {
-      if (std::next(it) == args.end()) return Usage("-o needs a file name");
-      imagePath = *std::next(it);
-      args.erase(it, it + 2);
-      break;
-    }
-  g_check13 = TakeFlag(args, "--no-check13") ? 0 : 1;
-  if (HasStrayOption(args, stray)) return Usage("unknown option " + stray);
-  if (args.size() != 1) return Usage("convert takes one LIST");
+int Convert(const ParsedOptions& options) {
+  const std::string& list = options.operands[0];
+  const std::string imagePath = options.ValueOf("-o");
+  if (!imagePath.empty() && files::SameFile(list, imagePath))
+    return Usage("the image " + imagePath + " would overwrite the list " + list);
+  g_check13 = options.Has("--no-check13") ? 0 : 1;
 
   CliWindow window(stdout, StdoutIsTerminal());
   StartJob(window);
-  window.SetPathText(args[0]);
+  window.SetPathText(list);
   std::size_t imageEnd = 0;
   if (!ConvertBarcodeList(&imageEnd)) return EXIT_FAILED;
-  if (!imagePath.empty() && !WriteWholeFile(imagePath, g_imageBuffer, imageEnd)) {
-    window.ShowMessage("cannot write the image to " + imagePath);
+  std::string reason;
+  if (!imagePath.empty() && !files::WriteWholeFile(imagePath, g_imageBuffer, imageEnd, reason)) {
+    window.ShowMessage("cannot write the image to " + imagePath + ": " + reason);
     window.SetErrorKeyword("cannot-write");
     window.SetStatus(STATUS_FAILED);
     return EXIT_FAILED;
@@ -144,14 +97,15 @@ void PrintLookups(const std::uint8_t* data, std::size_t size, const std::vector<
   }
 }
 
-int Inspect(std::vector<std::string> args) {
-  const bool flash = TakeFlag(args, "--flash");
-  std::string stray;
-  if (HasStrayOption(args, stray)) return Usage("unknown option " + stray);
-  if (args.empty()) return Usage(flash ? "inspect --flash takes a FLASHFILE" : "inspect takes an IMAGE");
-  std::string bytes;
-  if (!ReadWholeFile(args[0], bytes)) {
-    std::fprintf(stderr, "quenlar-cli: cannot read %s\n", args[0].c_str());
+int Inspect(const ParsedOptions& options) {
+  const bool flash = options.Has("--flash");
+  const std::vector<std::string>& args = options.operands;
+  // Never more than the largest flash or image: a huge file or a device is
+  // refused before anything is read.
+  const std::size_t largest = flash ? NorFlash::SIZE : IMAGE_BUFFER_SIZE;
+  std::string bytes, reason;
+  if (files::ReadWholeFile(args[0], {largest, false}, bytes, reason) != files::ReadResult::Read) {
+    std::fprintf(stderr, "quenlar-cli: cannot read %s: %s\n", args[0].c_str(), reason.c_str());
     return EXIT_FAILED;
   }
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -218,55 +172,47 @@ void SayWhereReadBackFailed(CliWindow& window) {
   });
 }
 
-int Erase(std::vector<std::string> args) {
+// Runs a flash job against the chosen device; `job` runs the worker.
+int RunDeviceJob(const ParsedOptions& options, const std::function<void(CliWindow&)>& job) {
   DeviceChoice choice;
-  std::string error, stray;
-  if (!TakeDeviceOptions(args, choice, error)) return Usage(error);
-  if (HasStrayOption(args, stray)) return Usage("unknown option " + stray);
-  if (!args.empty()) return Usage("erase takes no file");
+  std::string error;
+  if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
+  const bool takesList = !options.operands.empty();
+  g_check13 = options.Has("--no-check13") ? 0 : 1;
+
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
   int status = EXIT_FAILED;
   if (!OpenForJob(session, choice, window, status)) return status;
   StartJob(window);
-  EraseThreadProc(nullptr);
+  if (takesList) window.SetPathText(options.operands[0]);
+  job(window);
   ShutDownLink();
-  session.Close(false);
-  return ExitFor(window);
+  return CloseSession(session) ? ExitFor(window) : EXIT_FAILED;
 }
 
-int Load(std::vector<std::string> args) {
-  DeviceChoice choice;
-  std::string error, stray;
-  if (!TakeDeviceOptions(args, choice, error)) return Usage(error);
-  g_check13 = TakeFlag(args, "--no-check13") ? 0 : 1;
+int Load(const ParsedOptions& options) {
   LoadRequest request;
-  if (TakeFlag(args, "--update")) request.mode = DownloadMode::Update;
-  if (HasStrayOption(args, stray)) return Usage("unknown option " + stray);
-  if (args.size() != 1) return Usage("load takes one LIST");
-  CliWindow window(stdout, StdoutIsTerminal());
-  DeviceSession session;
-  int status = EXIT_FAILED;
-  if (!OpenForJob(session, choice, window, status)) return status;
-  StartJob(window);
-  SayWhereReadBackFailed(window);
-  window.SetPathText(args[0]);
-  RunLoadJob(request);
-  ShutDownLink();
-  session.Close(false);
-  return ExitFor(window);
+  if (options.Has("--update")) request.mode = DownloadMode::Update;
+  return RunDeviceJob(options, [&request](CliWindow& window) {
+    SayWhereReadBackFailed(window);
+    RunLoadJob(request);
+  });
+}
+
+int Erase(const ParsedOptions& options) {
+  return RunDeviceJob(options, [](CliWindow&) { EraseThreadProc(nullptr); });
 }
 
 // save [-o IMAGE] [--list LIST]: the database read back from the scanner.
-int Save(std::vector<std::string> args) {
+int Save(const ParsedOptions& options) {
   DeviceChoice choice;
-  std::string error, stray, imagePath, listPath;
-  if (!TakeDeviceOptions(args, choice, error)) return Usage(error);
-  if (!TakeValue(args, "-o", imagePath, error) || !TakeValue(args, "--output", imagePath, error) ||
-      !TakeValue(args, "--list", listPath, error))
-    return Usage(error);
-  if (HasStrayOption(args, stray)) return Usage("unknown option " + stray);
-  if (!args.empty()) return Usage("save takes no LIST; name the files with -o and --list");
+  std::string error;
+  if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
+  const std::string imagePath = options.ValueOf("-o"), listPath = options.ValueOf("--list");
+  if (!imagePath.empty() && !listPath.empty() &&
+      (imagePath == listPath || files::SameFile(imagePath, listPath)))
+    return Usage("the image and the list are both " + listPath);
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
   int status = EXIT_FAILED;
@@ -294,31 +240,29 @@ int Save(std::vector<std::string> args) {
     for (const auto& [path, bytes, size] :
          {std::tuple{imagePath, static_cast<const std::uint8_t*>(image.data()), image.size()},
           std::tuple{listPath, reinterpret_cast<const std::uint8_t*>(list.data()), list.size()}}) {
-      if (path.empty() || WriteWholeFile(path, bytes, size)) continue;
-      window.PrintLine("cannot write " + path);
+      std::string reason;
+      if (path.empty() || files::WriteWholeFile(path, bytes, size, reason)) continue;
+      window.PrintLine("cannot write " + path + ": " + reason);
       window.SetErrorKeyword("cannot-write");
       saved = false;
     }
   }
   window.SetStatus(saved ? STATUS_DONE : STATUS_FAILED);
-  session.Close(false);
-  return ExitFor(window);
+  return CloseSession(session) ? ExitFor(window) : EXIT_FAILED;
 }
 
 // verify LIST: the list converted and compared with what the scanner holds.
-int Verify(std::vector<std::string> args) {
+int Verify(const ParsedOptions& options) {
   DeviceChoice choice;
-  std::string error, stray;
-  if (!TakeDeviceOptions(args, choice, error)) return Usage(error);
-  g_check13 = TakeFlag(args, "--no-check13") ? 0 : 1;
-  if (HasStrayOption(args, stray)) return Usage("unknown option " + stray);
-  if (args.size() != 1) return Usage("verify takes one LIST");
+  std::string error;
+  if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
+  g_check13 = options.Has("--no-check13") ? 0 : 1;
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
   int status = EXIT_FAILED;
   if (!OpenForJob(session, choice, window, status)) return status;
   StartJob(window);
-  window.SetPathText(args[0]);
+  window.SetPathText(options.operands[0]);
   std::size_t imageEnd = 0;
   if (!ConvertBarcodeList(&imageEnd)) return EXIT_FAILED;
   const std::uint8_t* expected = g_imageBuffer + IMAGE_HEADER_SIZE;
@@ -344,8 +288,7 @@ int Verify(std::vector<std::string> args) {
     }
     window.SetStatus(STATUS_FAILED);
   }
-  session.Close(false);
-  return ExitFor(window);
+  return CloseSession(session) ? ExitFor(window) : EXIT_FAILED;
 }
 
 const char* Verdict(std::uint8_t code) {
@@ -392,11 +335,10 @@ void DescribeInterface(hid::Platform& platform, const std::string& path) {
 
 // Each scanner once, by port, with its mode and its interfaces; then every
 // other collection.
-int Devices(std::vector<std::string> args) {
+int Devices(const ParsedOptions& options) {
   DeviceChoice choice;
-  std::string error, stray;
-  if (!TakeDeviceOptions(args, choice, error)) return Usage(error);
-  if (HasStrayOption(args, stray) || !args.empty()) return Usage("devices takes only DEVICE options");
+  std::string error;
+  if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
   const bool terminal = StdoutIsTerminal();
   CliWindow window(stdout, terminal);
   DeviceSession session;
@@ -429,21 +371,80 @@ int Devices(std::vector<std::string> args) {
   }
   if (set != hid::NO_INTERFACE_SET) platform.CloseInterfaceSet(set);
   if (count == 0) std::printf("no HID collections present\n");
-  session.Close(false);
-  return EXIT_DONE;
+  return CloseSession(session) ? EXIT_DONE : EXIT_FAILED;
+}
+
+// What each command runs; its options and operands are the usage table's.
+struct CommandRun {
+  std::string_view name;
+  int (*run)(const ParsedOptions&);
+};
+
+constexpr CommandRun COMMANDS[] = {
+    {"convert", Convert}, {"inspect", Inspect}, {"load", Load}, {"erase", Erase},
+    {"save", Save},       {"verify", Verify},   {"devices", Devices},
+};
+
+// The parser's rules for one command of the usage table: an option shown
+// without a value is a flag, one shown as "[=VALUE]" takes a value only
+// after '='.
+std::vector<OptionSpec> OptionSpecsOf(const usage::Command& command) {
+  std::vector<OptionSpec> specs;
+  for (const usage::Option& option : command.options) {
+    const OptionKind kind = option.value.empty()            ? OptionKind::Flag
+                            : option.value.front() == '['   ? OptionKind::OptionalValue
+                                                            : OptionKind::Value;
+    std::string_view value = option.value;  // "[=OPTIONS]" -> "OPTIONS"
+    if (kind == OptionKind::OptionalValue) value = value.substr(2, value.size() - 3);
+    specs.push_back({option.name, kind, option.alias, value});
+  }
+  if (command.device) specs.insert(specs.end(), std::begin(DEVICE_OPTION_SPECS), std::end(DEVICE_OPTION_SPECS));
+  return specs;
+}
+
+constexpr std::size_t ANY = static_cast<std::size_t>(-1);
+
+// How many operands "FILE [BARCODE...]" allows: the words outside brackets
+// at least, and any number when one of them repeats.
+void OperandCounts(std::string_view operands, std::size_t& fewest, std::size_t& most) {
+  fewest = most = 0;
+  while (!operands.empty()) {
+    const std::size_t space = operands.find(' ');
+    const std::string_view word = operands.substr(0, space);
+    if (word.front() != '[') ++fewest;
+    most = word.find("...") != std::string_view::npos || most == ANY ? ANY : most + 1;
+    operands = space == std::string_view::npos ? std::string_view() : operands.substr(space + 1);
+  }
+}
+
+int RunCommand(const CommandRun& command, const std::vector<std::string>& args) {
+  const usage::Program& program = usage::QuenlarCli();
+  const usage::Command& rules = *usage::FindCommand(program, command.name);
+  ParsedOptions options;
+  std::string error;
+  const bool parsed = ParseOptions(args, OptionSpecsOf(rules), options, error);
+  if (options.help) {
+    std::fputs(usage::CommandUsage(program, rules).c_str(), stdout);
+    return EXIT_DONE;
+  }
+  if (options.version) {
+    std::printf("%s\n", usage::VersionLine(program).c_str());
+    return EXIT_DONE;
+  }
+  if (!parsed) return Usage(error);
+  std::size_t fewest = 0, most = 0;
+  OperandCounts(rules.operands, fewest, most);
+  const std::size_t n = options.operands.size();
+  if (n < fewest || n > most) return Usage("usage: " + usage::Synopsis(program, rules));
+  return command.run(options);
 }
 
 int Run(std::vector<std::string> args) {
   if (args.empty()) return Usage("");
   const std::string command = args[0];
   args.erase(args.begin());
-  if (command == "convert") return Convert(args);
-  if (command == "inspect") return Inspect(args);
-  if (command == "load") return Load(args);
-  if (command == "erase") return Erase(args);
-  if (command == "save") return Save(args);
-  if (command == "verify") return Verify(args);
-  if (command == "devices") return Devices(args);
+  for (const CommandRun& each : COMMANDS)
+    if (command == each.name) return RunCommand(each, args);
   if (command == "-h" || command == "--help" || command == "help") {
     std::fputs(usage::UsageText(usage::QuenlarCli()).c_str(), stdout);
     return EXIT_DONE;

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_window.h"
+#include "app/command_line.h"
 #include "app/device_session.h"
+#include "cli/cli_window.h"
 #include "cli/usage.h"
 #include "cli/utf8_args.h"
 #include "clock/set_time.h"
@@ -15,19 +16,24 @@ namespace {
 
 int Run(std::vector<std::string> args) {
   const usage::Program& program = usage::TessaloomCli();
-  if (args.size() == 1 && args[0] == "--version") {
+  ParsedOptions parsed;
+  std::string error;
+  bool ok = ParseOptions(args, DEVICE_OPTION_SPECS, parsed, error);
+  if (parsed.help) {
+    std::fputs(usage::UsageText(program).c_str(), stdout);
+    return EXIT_DONE;
+  }
+  if (parsed.version) {
     std::printf("%s\n", usage::VersionLine(program).c_str());
     return EXIT_DONE;
   }
+  if (ok && !parsed.operands.empty()) {
+    ok = false;
+    error = "unknown argument " + parsed.operands[0];
+  }
   DeviceChoice choice;
-  std::string error;
-  if (!TakeDeviceOptions(args, choice, error) || !args.empty()) {
-    if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
-      std::fputs(usage::UsageText(program).c_str(), stdout);
-      return EXIT_DONE;
-    }
-    std::fprintf(stderr, "tessaloom-cli: %s\n%s", error.empty() ? ("unknown argument " + args[0]).c_str() : error.c_str(),
-                 usage::UsageText(program).c_str());
+  if (!ok || !DeviceChoiceFrom(parsed, choice, error)) {
+    std::fprintf(stderr, "tessaloom-cli: %s\n%s", error.c_str(), usage::UsageText(program).c_str());
     return EXIT_USAGE;
   }
   CliWindow window(stdout, StdoutIsTerminal());
@@ -48,7 +54,10 @@ int Run(std::vector<std::string> args) {
   ShutDownLink();
   const bool failed = window.MessagesShown() != 0;
   if (failed) window.ReportFailure();
-  session.Close(true);
+  if (!session.Close(true, &error)) {
+    std::fprintf(stderr, "tessaloom-cli: %s\n", error.c_str());
+    return EXIT_FAILED;
+  }
   return failed ? EXIT_FAILED : EXIT_DONE;
 }
 

@@ -50,6 +50,10 @@ expect_lines() {
 
 Q=$bin/quenlar-cli
 T=$bin/tessaloom-cli
+# Set when the tools are Windows programs under wine: what only a POSIX
+# system does (links, mount namespaces, FIFOs, signals, its error texts) is
+# left out then.
+windows=${CLI_TEST_WINDOWS:-0}
 list=$examples/price-list.txt
 
 expect "convert the example" 0 "[status] busy
@@ -289,6 +293,119 @@ verify-failed|"$Q" load "$list" --virtual=loading,corrupt-after=3
 write-failed|"$Q" load "$list" --virtual=loading,mute-after=3
 erase-failed|"$Q" erase --virtual=loading,mute-after=0
 EOF_KEYWORDS
+
+# --- option rules --------------------------------------------------------
+
+# expect_usage NAME FIRST-STDERR-LINE -- COMMAND...: exit 2, and the reason first
+expect_usage() {
+  local name=$1 want=$2
+  shift 3
+  "$@" >"$work/stdout" 2>"$work/stderr"
+  local status=$?
+  checks=$((checks + 1))
+  local got
+  got=$(head -1 "$work/stderr" | tr -d '\r')
+  if [[ $status -ne 2 || "$got" != "$want" ]]; then
+    failures=$((failures + 1))
+    echo "FAIL: $name (exit $status, wanted 2): '$got', wanted '$want'"
+  fi
+}
+
+while IFS='|' read -r name want args; do
+  eval "set -- $args"
+  expect_usage "$name" "$want" -- "$@"
+done <<ROWS
+empty -o|quenlar-cli: -o needs IMAGE, not an empty one|"$Q" convert "$list" -o ""
+empty --output=|quenlar-cli: --output needs IMAGE after '='|"$Q" convert "$list" --output=
+-o at the end|quenlar-cli: -o needs IMAGE|"$Q" convert "$list" -o
+-o twice|quenlar-cli: -o is given twice|"$Q" convert "$list" -o a.bin -o b.bin
+-o and --output|quenlar-cli: -o is given twice|"$Q" convert "$list" -o a.bin --output=b.bin
+empty --device|quenlar-cli: --device needs PATH, not an empty one|"$Q" load "$list" --device ""
+empty --device=|quenlar-cli: --device needs PATH after '='|"$Q" erase --device=
+--device twice|quenlar-cli: --device is given twice|"$Q" devices --device /dev/hidraw0 --device /dev/hidraw1
+--virtual twice|quenlar-cli: --virtual is given twice|"$Q" load "$list" --virtual --virtual=loading
+empty --virtual=|quenlar-cli: --virtual needs OPTIONS after '='|"$Q" erase --virtual=
+flag with a value|quenlar-cli: --no-check13 takes no value|"$Q" convert "$list" --no-check13=yes
+unknown option|quenlar-cli: unknown option --bogus|"$Q" convert --bogus "$list"
+option after --|quenlar-cli: usage: quenlar-cli erase [DEVICE]|"$Q" erase -- --virtual
+two lists|quenlar-cli: usage: quenlar-cli convert [--no-check13] [-o IMAGE] LIST|"$Q" convert "$list" "$list"
+tessaloom empty --device|tessaloom-cli: --device needs PATH, not an empty one|"$T" --device ""
+tessaloom --virtual twice|tessaloom-cli: --virtual is given twice|"$T" --virtual=normal --virtual
+tessaloom both devices|tessaloom-cli: --virtual and --device exclude each other|"$T" --virtual --device /dev/hidraw0
+tessaloom an operand|tessaloom-cli: unknown argument now|"$T" --virtual now
+tessaloom option after --|tessaloom-cli: unknown argument --virtual|"$T" -- --virtual
+ROWS
+
+expect_lines "a flag twice counts once" 0 "[log] 有2条" "[status] done" \
+  -- "$Q" convert "$examples/bad/short-barcode.txt" --no-check13 --no-check13
+cp "$list" "$work/-o"
+expect_lines "-- ends the options" 0 "[log] 有400条" "[status] done" -- "$Q" convert -- "$work/-o"
+for command in convert inspect load erase devices; do
+  checks=$((checks + 1))
+  got=$("$Q" "$command" --bogus --help 2>&1)
+  [[ $? -eq 0 && $(head -1 <<<"$got") == "usage: quenlar-cli $command"* ]] ||
+    { failures=$((failures + 1)); echo "FAIL: $command --help: $got"; }
+done
+
+# --- files written --------------------------------------------------------
+
+# The list itself as the image, also through a link: refused, the list untouched.
+cp "$list" "$work/list.txt"
+ln -s list.txt "$work/symlink.txt"
+ln "$work/list.txt" "$work/hardlink.txt"
+sum=$(md5sum <"$work/list.txt")
+for output in list.txt symlink.txt hardlink.txt ./list.txt; do
+  expect_usage "-o $output is the list" "quenlar-cli: the image $work/$output would overwrite the list $work/list.txt" \
+    -- "$Q" convert "$work/list.txt" -o "$work/$output"
+done
+checks=$((checks + 1))
+[[ $(md5sum <"$work/list.txt") == "$sum" ]] || { failures=$((failures + 1)); echo "FAIL: the list was changed"; }
+
+if [[ $windows == 0 ]]; then
+# An image written through a link replaces the file the link points to.
+printf old >"$work/target.bin"
+ln -sf target.bin "$work/image-link.bin"
+expect_lines "-o through a link" 0 "[status] done" -- "$Q" convert "$list" -o "$work/image-link.bin"
+checks=$((checks + 1))
+[[ -L $work/image-link.bin ]] && cmp -s "$work/image.bin" "$work/target.bin" ||
+  { failures=$((failures + 1)); echo "FAIL: the link was not kept or its file not replaced"; }
+
+# Runs a command in a mount namespace of its own, where it may mount a tmpfs.
+private_mounts() {
+  if [[ $(id -u) -eq 0 ]]; then unshare --mount --propagation private "$@"; else unshare --user --map-root-user --mount "$@"; fi
+}
+
+# write_fails NAME SETUP REASON: the image written into the folder $small
+# that SETUP prepares in a private mount namespace; the old image must be
+# left as it was and nothing else left behind, the message naming REASON.
+write_fails() {
+  local name=$1 setup=$2 reason=$3 small=$work/small
+  rm -rf "$small" "$work/status" "$work/left" "$work/kept" && mkdir -p "$small"
+  checks=$((checks + 1))
+  if ! private_mounts bash -c "set -e; small=\$1; $setup
+      \"\$2\" convert \"\$3\" -o \"\$small/image.bin\" >\"\$4/out\" 2>&1 && echo 0 >\"\$4/status\" || echo \$? >\"\$4/status\"
+      ls -A \"\$small\" >\"\$4/left\"; cat \"\$small/image.bin\" >\"\$4/kept\" 2>/dev/null || true" \
+      _ "$small" "$Q" "$list" "$work"; then
+    failures=$((failures + 1)); echo "FAIL: $name: no private mount namespace (unshare) for the test"; return
+  fi
+  local bad=""
+  [[ $(cat "$work/status") == 1 ]] || bad="exit $(cat "$work/status"), wanted 1"
+  grep -qxF "[message] cannot write the image to $small/image.bin: $reason" "$work/out" || bad="$bad; no message naming '$reason'"
+  grep -qxF "[status] failed" "$work/out" || bad="$bad; no failed status"
+  [[ $(cat "$work/left") == image.bin && $(cat "$work/kept") == old ]] ||
+    bad="$bad; left: $(tr '\n' ' ' <"$work/left") kept: $(head -c 20 "$work/kept")"
+  if [[ -n $bad ]]; then failures=$((failures + 1)); echo "FAIL: $name: $bad"; cat "$work/out"; fi
+}
+
+write_fails "full disk" 'mount -t tmpfs -o size=20k tmpfs "$small"; printf old >"$small/image.bin"' "No space left on device"
+write_fails "read-only folder" \
+  'mount -t tmpfs tmpfs "$small"; printf old >"$small/image.bin"; mount -o remount,ro "$small"' "Read-only file system"
+expect_lines "missing folder" 1 "[message] cannot write the image to $work/none/image.bin: No such file or directory" \
+  "[status] failed" -- "$Q" convert "$list" -o "$work/none/image.bin"
+fi
+mkdir -p "$work/folder.bin"
+expect_lines "a folder as the image" 1 "[message] cannot write the image to $work/folder.bin: is a folder" \
+  "[status] failed" -- "$Q" convert "$list" -o "$work/folder.bin"
 
 echo "$((checks - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]

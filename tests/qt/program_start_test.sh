@@ -31,7 +31,7 @@ for program in "$@"; do
   expect "$name bad virtual option" 2 "^$name: --virtual: unknown option \"nonsense\"" -- "$program" --virtual=nonsense
   expect "$name both devices" 2 "^$name: --virtual and --device exclude each other" -- \
     "$program" --virtual --device /dev/hidraw0
-  expect "$name device without path" 2 "^$name: --device needs a path" -- "$program" --device
+  expect "$name device without path" 2 "^$name: --device needs PATH" -- "$program" --device
 done
 
 if [[ $failures -ne 0 ]]; then

@@ -21,4 +21,4 @@ SHIM
   chmod +x "$shims/$tool"
 done
 
-exec bash "$top/tests/cli/cli_test.sh" "$shims" "$examples"
+CLI_TEST_WINDOWS=1 exec bash "$top/tests/cli/cli_test.sh" "$shims" "$examples"
