@@ -375,37 +375,118 @@ private_mounts() {
   if [[ $(id -u) -eq 0 ]]; then unshare --mount --propagation private "$@"; else unshare --user --map-root-user --mount "$@"; fi
 }
 
-# write_fails NAME SETUP REASON: the image written into the folder $small
-# that SETUP prepares in a private mount namespace; the old image must be
-# left as it was and nothing else left behind, the message naming REASON.
+# write_fails NAME SETUP FILE LINES -- COMMAND...: COMMAND writes FILE into
+# the folder $small that SETUP prepares in a private mount namespace (@FILE
+# in COMMAND and LINES stands for its path). It must exit 1 with each of the
+# newline-separated LINES in its output, leave the old FILE ("old") as it
+# was and nothing else behind.
 write_fails() {
-  local name=$1 setup=$2 reason=$3 small=$work/small
+  local name=$1 setup=$2 file=$3 small=$work/small
+  local lines=${4//@FILE/$small/$file}
+  shift 5
+  local command=("${@//@FILE/$small/$file}")
   rm -rf "$small" "$work/status" "$work/left" "$work/kept" && mkdir -p "$small"
   checks=$((checks + 1))
-  if ! private_mounts bash -c "set -e; small=\$1; $setup
-      \"\$2\" convert \"\$3\" -o \"\$small/image.bin\" >\"\$4/out\" 2>&1 && echo 0 >\"\$4/status\" || echo \$? >\"\$4/status\"
-      ls -A \"\$small\" >\"\$4/left\"; cat \"\$small/image.bin\" >\"\$4/kept\" 2>/dev/null || true" \
-      _ "$small" "$Q" "$list" "$work"; then
+  if ! private_mounts bash -c "set -e; small=\$1; work=\$2; file=\$3; shift 3; $setup
+      \"\$@\" >\"\$work/out\" 2>&1 && echo 0 >\"\$work/status\" || echo \$? >\"\$work/status\"
+      ls -A \"\$small\" >\"\$work/left\"; cat \"\$small/\$file\" >\"\$work/kept\" 2>/dev/null || true" \
+      _ "$small" "$work" "$file" "${command[@]}"; then
     failures=$((failures + 1)); echo "FAIL: $name: no private mount namespace (unshare) for the test"; return
   fi
-  local bad=""
+  local bad="" line
   [[ $(cat "$work/status") == 1 ]] || bad="exit $(cat "$work/status"), wanted 1"
-  grep -qxF "[message] cannot write the image to $small/image.bin: $reason" "$work/out" || bad="$bad; no message naming '$reason'"
-  grep -qxF "[status] failed" "$work/out" || bad="$bad; no failed status"
-  [[ $(cat "$work/left") == image.bin && $(cat "$work/kept") == old ]] ||
+  while IFS= read -r line; do
+    grep -qxF -- "$line" "$work/out" || bad="$bad; no line '$line'"
+  done <<<"$lines"
+  [[ $(cat "$work/left") == "$file" && $(cat "$work/kept") == old ]] ||
     bad="$bad; left: $(tr '\n' ' ' <"$work/left") kept: $(head -c 20 "$work/kept")"
-  if [[ -n $bad ]]; then failures=$((failures + 1)); echo "FAIL: $name: $bad"; cat "$work/out"; fi
+  if [[ -n $bad ]]; then failures=$((failures + 1)); echo "FAIL: $name: $bad"; head -20 "$work/out"; fi
 }
 
-write_fails "full disk" 'mount -t tmpfs -o size=20k tmpfs "$small"; printf old >"$small/image.bin"' "No space left on device"
-write_fails "read-only folder" \
-  'mount -t tmpfs tmpfs "$small"; printf old >"$small/image.bin"; mount -o remount,ro "$small"' "Read-only file system"
+full='mount -t tmpfs -o size=20k tmpfs "$small"; printf old >"$small/$file"'
+read_only='mount -t tmpfs tmpfs "$small"; printf old >"$small/$file"; mount -o remount,ro "$small"'
+image_failed='[message] cannot write the image to @FILE: REASON
+[status] failed'
+flash_failed='quenlar-cli: cannot write the flash file @FILE: REASON'
+write_fails "image on a full disk" "$full" image.bin "${image_failed/REASON/No space left on device}" \
+  -- "$Q" convert "$list" -o @FILE
+write_fails "image in a read-only folder" "$read_only" image.bin "${image_failed/REASON/Read-only file system}" \
+  -- "$Q" convert "$list" -o @FILE
+write_fails "flash on a full disk" "$full" flash.bin "${flash_failed/REASON/No space left on device}" \
+  -- "$Q" load "$list" --virtual=loading,flash=@FILE
+write_fails "flash in a read-only folder" "$read_only" flash.bin "${flash_failed/REASON/Read-only file system}" \
+  -- "$Q" erase --virtual=loading,flash=@FILE
 expect_lines "missing folder" 1 "[message] cannot write the image to $work/none/image.bin: No such file or directory" \
   "[status] failed" -- "$Q" convert "$list" -o "$work/none/image.bin"
 fi
 mkdir -p "$work/folder.bin"
 expect_lines "a folder as the image" 1 "[message] cannot write the image to $work/folder.bin: is a folder" \
   "[status] failed" -- "$Q" convert "$list" -o "$work/folder.bin"
+
+
+# --- files read ---------------------------------------------------------------
+
+# expect_said NAME EXIT-CODE LINE -- COMMAND...: LINE among the lines of
+# stdout and stderr; a command that hangs is ended after 20 s and fails.
+expect_said() {
+  local name=$1 code=$2 want=$3
+  shift 4
+  local got status
+  got=$(timeout 20 "$@" 2>&1)
+  status=$?
+  checks=$((checks + 1))
+  if [[ $status -ne $code ]] || ! grep -qxF -- "$want" <<<"$got"; then
+    failures=$((failures + 1))
+    echo "FAIL: $name (exit $status, wanted $code): no line '$want'"
+    grep -v '^\[progress\]' <<<"$got" | head -10
+  fi
+}
+
+if [[ $windows == 0 ]]; then
+mkfifo "$work/fifo"
+mkdir -p "$work/folder"
+truncate -s 3G "$work/huge.bin"  # sparse: takes no room
+cp "$list" "$work/growing.txt"
+sleep 60 >>"$work/growing.txt" &  # another program writing the list
+writer=$!
+no_file="[log] 没有文件,请检查文件路径是否正确,或者被其他软件打开占用"
+while IFS='|' read -r name code want args; do
+  eval "set -- $args"
+  expect_said "$name" "$code" "$want" -- "$@"
+done <<ROWS
+convert a FIFO|1|$no_file|"$Q" convert "$work/fifo"
+convert a folder|1|$no_file|"$Q" convert "$work/folder"
+convert /dev/zero|1|$no_file|"$Q" convert /dev/zero
+convert a list being written|1|$no_file|"$Q" convert "$work/growing.txt"
+load a FIFO|1|$no_file|"$Q" load "$work/fifo" --virtual=loading
+load a list being written|1|$no_file|"$Q" load "$work/growing.txt" --virtual=loading
+inspect a FIFO|1|quenlar-cli: cannot read $work/fifo: is not a regular file|"$Q" inspect "$work/fifo"
+inspect a folder|1|quenlar-cli: cannot read $work/folder: is a folder|"$Q" inspect "$work/folder"
+inspect /dev/zero|1|quenlar-cli: cannot read /dev/zero: is not a regular file|"$Q" inspect /dev/zero
+inspect 3 GB|1|quenlar-cli: cannot read $work/huge.bin: larger than 2097152 bytes|"$Q" inspect "$work/huge.bin"
+inspect 3 GB as a flash|1|quenlar-cli: cannot read $work/huge.bin: larger than 4194304 bytes|"$Q" inspect --flash "$work/huge.bin"
+flash a FIFO|1|quenlar-cli: --virtual: the flash file $work/fifo: is not a regular file|"$Q" erase --virtual=loading,flash="$work/fifo"
+flash a folder|1|quenlar-cli: --virtual: the flash file $work/folder: is a folder|"$Q" load "$list" --virtual=loading,flash="$work/folder"
+flash /dev/zero|1|quenlar-cli: --virtual: the flash file /dev/zero: is not a regular file|"$Q" devices --virtual=loading,flash=/dev/zero
+flash 3 GB|1|quenlar-cli: --virtual: the flash file $work/huge.bin is larger than the 4 MB flash|"$Q" erase --virtual=loading,flash="$work/huge.bin"
+flash in a missing folder|1|quenlar-cli: --virtual: the flash file $work/none/f.bin: No such file or directory|"$Q" load "$list" --virtual=loading,flash="$work/none/f.bin"
+flash held by another program|1|quenlar-cli: --virtual: the flash file $work/held.bin: another program is using it|flock "$work/held.bin" "$Q" load "$list" --virtual=loading,flash="$work/held.bin"
+clock tool, flash held|1|tessaloom-cli: --virtual: the flash file $work/held.bin: another program is using it|flock "$work/held.bin" "$T" --virtual=flash="$work/held.bin"
+ROWS
+kill "$writer"
+wait "$writer" 2>/dev/null
+
+# The flash file is written when the flash changed, and only then.
+"$Q" load "$list" --virtual=loading,flash="$work/kept.bin" >/dev/null
+before=$(stat -c '%i %Y' "$work/kept.bin")
+expect_lines "devices with a flash file" 0 "  -> scanner in loading mode: flash jobs go ahead" \
+  -- "$Q" devices --virtual=loading,flash="$work/kept.bin"
+checks=$((checks + 1))
+[[ $(stat -c '%i %Y' "$work/kept.bin") == "$before" ]] ||
+  { failures=$((failures + 1)); echo "FAIL: devices rewrote the flash file"; }
+expect_lines "a loaded flash file" 0 "6950740943218: 品名:旺旺雪饼经典 | 单价:10.90 | 单位:袋" \
+  -- "$Q" inspect --flash "$work/kept.bin" 6950740943218
+fi
 
 echo "$((checks - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]
