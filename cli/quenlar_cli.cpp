@@ -120,7 +120,7 @@ int Inspect(const ParsedOptions& options) {
     }
     area = data + DATA_AREA_ADDRESS;
     areaSize = bytes.size() - DATA_AREA_ADDRESS;
-    if (!CheckDatabase(area, areaSize, database, problem)) {
+    if (!CheckDatabase(area, areaSize, database, problem, DATA_AREA_ADDRESS)) {
       std::printf("flash: no sound database at 0x%X: %s\n", DATA_AREA_ADDRESS, problem.c_str());
       return EXIT_FAILED;
     }

@@ -1,5 +1,6 @@
 #include "format/flash_database.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "format/crc16.h"
@@ -41,22 +42,39 @@ std::string Describe(const char* what, std::size_t index) {
   return std::string(what) + " " + std::to_string(index);
 }
 
+// False with the problem when a byte of data[from, to) is not 0xFF.
+bool Erased(const std::uint8_t* data, std::size_t from, std::size_t to, const char* what, std::size_t shownBase,
+            std::string& problem) {
+  for (std::size_t i = from; i < to; ++i)
+    if (data[i] != 0xFF) {
+      char at[64];
+      std::snprintf(at, sizeof at, "byte 0x%zX is 0x%02X, not 0xFF: ", shownBase + i, data[i]);
+      problem = at + std::string(what) + " must stay erased";
+      return false;
+    }
+  return true;
+}
+
 }  // namespace
 
 bool CheckDatabase(const std::uint8_t* data, std::size_t size, DatabaseSummary& s,
-                   std::string& problem) {
+                   std::string& problem, std::size_t shownBase) {
   s = {};
   if (size < DATA_RECORD_INDEX) {
     problem = "the data area is shorter than its indexes";
     return false;
   }
   s.groupSize = data[DATA_GROUP_SIZE];
+  if (!Erased(data, 0, DATA_GROUP_SIZE, "the unused header bytes", shownBase, problem)) return false;
+  constexpr std::size_t groupIndexEnd = DATA_GROUP_INDEX + GROUP_COUNT * INDEX_ENTRY_SIZE;
+  // In the order of their offsets, so the first one named is the first in the file.
+  const auto slotsAndGapErased = [&](std::size_t groups) {
+    return Erased(data, DATA_GROUP_INDEX + groups * INDEX_ENTRY_SIZE, groupIndexEnd, "an unused group slot",
+                  shownBase, problem) &&
+           Erased(data, groupIndexEnd, DATA_RECORD_INDEX, "the gap before the record index", shownBase, problem);
+  };
   if (s.groupSize == 0) {  // an empty database
-    for (std::size_t i = 0; i < INDEX_ENTRY_SIZE; ++i)
-      if (data[DATA_GROUP_INDEX + i] != 0xFF) {
-        problem = "group size 0, but the group index is not empty";
-        return false;
-      }
+    if (!slotsAndGapErased(0)) return false;
     s.dataLength = DATA_RECORD_INDEX;
     return true;
   }
@@ -66,6 +84,7 @@ bool CheckDatabase(const std::uint8_t* data, std::size_t size, DatabaseSummary& 
   }
   const std::size_t n = s.records;
   s.groups = n < GROUP_COUNT ? n : GROUP_COUNT;
+  if (!slotsAndGapErased(s.groups)) return false;
   const std::size_t q = n / GROUP_COUNT, r = n % GROUP_COUNT;
   if (s.groupSize != (r ? q + 1 : q)) {
     problem = "group size " + std::to_string(s.groupSize) + " does not match " +
@@ -137,7 +156,7 @@ bool CheckImage(const std::uint8_t* image, std::size_t size, ImageSummary& s,
     return false;
   }
   if (!CheckDatabase(image + IMAGE_HEADER_SIZE, s.imageEnd - IMAGE_HEADER_SIZE, s.database,
-                     problem))
+                     problem, IMAGE_HEADER_SIZE))
     return false;
   if (s.database.dataLength != s.imageEnd - IMAGE_HEADER_SIZE) {
     problem = "the length field does not end where the last text ends";

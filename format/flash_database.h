@@ -45,10 +45,13 @@ struct DatabaseSummary {
 };
 
 // Checks the data area `data` of `size` bytes: group size, group index and
-// record index agree, the records are in ascending order, and the texts follow
-// each other up to dataLength. On a fault returns false with a reason.
+// record index agree, the records are in ascending order, the texts follow
+// each other up to dataLength, and the bytes the loader leaves 0xFF (before
+// the group size, the unused group slots, the gap before the record index)
+// are 0xFF. On a fault returns false with a reason; an offset in it is
+// `shownBase` + the offset into the data area, the place in the file checked.
 bool CheckDatabase(const std::uint8_t* data, std::size_t size, DatabaseSummary& summary,
-                   std::string& problem);
+                   std::string& problem, std::size_t shownBase = 0);
 
 // Image-level facts from the header.
 struct ImageSummary {

@@ -486,6 +486,11 @@ checks=$((checks + 1))
   { failures=$((failures + 1)); echo "FAIL: devices rewrote the flash file"; }
 expect_lines "a loaded flash file" 0 "6950740943218: 品名:旺旺雪饼经典 | 单价:10.90 | 单位:袋" \
   -- "$Q" inspect --flash "$work/kept.bin" 6950740943218
+# One byte of the gap before the record index written: the flash is not sound.
+printf '\0' | dd of="$work/kept.bin" bs=1 seek=$((0x12045D)) conv=notrunc status=none
+expect_lines "a byte that must stay erased" 1 \
+  "flash: no sound database at 0x120000: byte 0x12045D is 0x00, not 0xFF: the gap before the record index must stay erased" \
+  -- "$Q" inspect --flash "$work/kept.bin"
 fi
 
 echo "$((checks - failures)) passed, $failures failed"

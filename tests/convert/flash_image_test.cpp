@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -175,6 +176,44 @@ TEST(CheckImage, FindsEachKindOfDamage) {
     ImageSummary summary;
     std::string problem;
     EXPECT_FALSE(CheckImage(image.data(), image.size(), summary, problem)) << d.what;
+  }
+}
+
+// Bytes the loader leaves erased must be 0xFF in a sound image; the check
+// names the first one that is not, by its offset in the image.
+TEST(CheckImage, NamesTheFirstByteThatMustStayErased) {
+  struct Case {
+    std::size_t records;
+    std::size_t offset;
+    const char* what;
+  };
+  const std::size_t groupIndexEnd = GROUP_INDEX_OFFSET + GROUP_COUNT * INDEX_ENTRY_SIZE;  // 0x481
+  const std::vector<Case> cases = {
+      {5, IMAGE_HEADER_SIZE, "the unused header bytes"},
+      {5, GROUP_SIZE_OFFSET - 1, "the unused header bytes"},
+      {5, GROUP_INDEX_OFFSET + 5 * INDEX_ENTRY_SIZE, "an unused group slot"},
+      {5, groupIndexEnd - 1, "an unused group slot"},
+      {0, GROUP_INDEX_OFFSET, "an unused group slot"},
+      {0, groupIndexEnd - 1, "an unused group slot"},
+      {100, groupIndexEnd, "the gap before the record index"},
+      {5, RECORD_INDEX_OFFSET - 1, "the gap before the record index"},
+  };
+  for (const Case& c : cases) {
+    const Built good = Build(Numbered(c.records));
+    std::vector<std::uint8_t> image = good.image;
+    ASSERT_EQ(image[c.offset], 0xFF) << c.offset;
+    image[c.offset] = 0x00;
+    image[c.offset + 1] = 0x00;  // the first offset is the one named, even where the next is 0xFF too
+    const std::uint16_t crc = CalcCrc16(image.data() + 8, good.end - 8);
+    image[4] = static_cast<std::uint8_t>(crc);
+    image[5] = static_cast<std::uint8_t>(crc >> 8);
+    ImageSummary summary;
+    std::string problem;
+    char want[128];
+    std::snprintf(want, sizeof want, "byte 0x%zX is 0x00, not 0xFF: %s must stay erased", c.offset, c.what);
+    EXPECT_FALSE(CheckImage(image.data(), image.size(), summary, problem)) << want;
+    EXPECT_EQ(problem, want);
+    ASSERT_TRUE(CheckImage(good.image.data(), good.image.size(), summary, problem)) << problem;
   }
 }
 
