@@ -1,17 +1,29 @@
 // quenlar-cli: the loader's jobs for scripts and for anyone without a screen.
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "app/command_line.h"
 #include "app/device_session.h"
 #include "app/scanner_list.h"
 #include "cli/cli_window.h"
 #include "cli/gbk_text.h"
+#include "cli/scanner_fleet.h"
 #include "cli/usage.h"
 #include "cli/utf8_args.h"
 #include "files/whole_file.h"
@@ -191,9 +203,166 @@ int RunDeviceJob(const ParsedOptions& options, const std::function<void(CliWindo
   return CloseSession(session) ? ExitFor(window) : EXIT_FAILED;
 }
 
+// Puts an image that convert -o wrote into g_imageBuffer.
+bool LoadImageFile(const std::string& path, std::string& problem) {
+  std::string bytes, reason;
+  if (files::ReadWholeFile(path, {IMAGE_BUFFER_SIZE, false}, bytes, reason) != files::ReadResult::Read) {
+    problem = "cannot read " + path + ": " + reason;
+    return false;
+  }
+  ImageSummary image;
+  if (!CheckImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), image, problem)) {
+    problem = path + ": not a sound image: " + problem;
+    return false;
+  }
+  std::memset(g_imageBuffer, 0xFF, sizeof g_imageBuffer);
+  std::memcpy(g_imageBuffer, bytes.data(), image.imageEnd);
+  return true;
+}
+
+std::string PathToUtf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+long ProcessId() {
+#ifdef _WIN32
+  return static_cast<long>(_getpid());
+#else
+  return static_cast<long>(getpid());
+#endif
+}
+
+// How often a watch looks for scanners that came onto the bus.
+constexpr std::uint32_t WATCH_POLL_MS = 250;
+
+// The arguments of a child that loads the image at `image` into the scanner on `port`.
+std::vector<std::string> ChildArgs(const DeviceChoice& choice, const LoadRequest& request, const std::string& image,
+                                   const std::string& port, const std::string& virtualText) {
+  std::vector<std::string> args = {"load", "--image", "--port", port};
+  if (request.mode == DownloadMode::Update) args.push_back("--update");
+  if (choice.trace) args.push_back("--trace");
+  if (choice.useVirtual) args.push_back("--virtual=" + virtualText);
+  args.insert(args.end(), {"--", image});
+  return args;
+}
+
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+
+// load --all and load --watch: the list converted once into a temporary
+// image, then one child per scanner. `count`: a watch ends after that many
+// are done (0: when interrupted).
+int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::string& list, bool all,
+             unsigned count) {
+  CliWindow window(stdout, StdoutIsTerminal());
+  DeviceSession session;
+  std::string error;
+  if (!session.Open(choice, window.Lines(), error)) {
+    std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
+    return EXIT_FAILED;
+  }
+  StartJob(window);
+  std::size_t imageEnd = 0;
+  if (!request.imageReady) {
+    window.SetPathText(list);
+    if (!ConvertBarcodeList(&imageEnd)) return EXIT_FAILED;
+  } else {
+    if (!LoadImageFile(list, error)) {
+      std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
+      return EXIT_FAILED;
+    }
+    imageEnd = ReadLe32(g_imageBuffer) + 8;
+  }
+  const std::filesystem::path image = std::filesystem::temp_directory_path() /
+                                      ("quenlar-image-" + std::to_string(ProcessId()) + ".bin");
+  const std::string imagePath = PathToUtf8(image);
+  if (!files::WriteWholeFile(imagePath, g_imageBuffer, imageEnd, error)) {
+    std::fprintf(stderr, "quenlar-cli: cannot write %s: %s\n", imagePath.c_str(), error.c_str());
+    return EXIT_FAILED;
+  }
+  ScannerFleet fleet(stdout, window.Terminal());
+  hid::Platform& bus = session.Bus();
+  bool failedToStart = false;
+  const auto start = [&](const std::string& port, const std::string& virtualText) {
+    if (fleet.Start(port, ChildArgs(choice, request, imagePath, port, virtualText), error)) return;
+    std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
+    failedToStart = true;
+  };
+  if (all) {
+    const std::vector<AttachedScanner> scanners = ListScanners(bus);
+    if (scanners.empty()) window.PrintLine("no scanner attached");
+    for (const AttachedScanner& scanner : scanners) start(scanner.port, choice.virtualText);
+  } else {
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    // Each scanner is loaded once while it stays plugged in: a port counts
+    // as new again only after it has been seen gone with no job on it.
+    std::vector<std::string> loaded;
+    const bool virtualClock = session.Virtual() && !choice.virtualOptions.realtime;
+    while (!g_interrupted && (count == 0 || fleet.Done() < count)) {
+      const std::vector<AttachedScanner> present = ListScanners(bus);
+      for (const AttachedScanner& scanner : present) {
+        if (std::find(loaded.begin(), loaded.end(), scanner.port) != loaded.end()) continue;
+        if (count != 0 && loaded.size() >= count + fleet.Failed()) break;
+        // A child on the virtual bus starts as old as this program's bus is now.
+        std::string virtualText = choice.virtualText;
+        if (session.Virtual())
+          virtualText += (virtualText.empty() ? "since=" : ",since=") + std::to_string(session.Virtual()->ElapsedMs());
+        loaded.push_back(scanner.port);
+        start(scanner.port, virtualText);
+      }
+      for (auto it = loaded.begin(); it != loaded.end();) {
+        const bool here = std::any_of(present.begin(), present.end(),
+                                      [&](const AttachedScanner& s) { return s.port == *it; });
+        it = here || fleet.Running(*it) ? std::next(it) : loaded.erase(it);
+      }
+      bus.Sleep(WATCH_POLL_MS);
+      // On the virtual clock the sleep takes no time; give the children some.
+      if (virtualClock) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  fleet.WaitAll();
+  std::error_code ignored;
+  std::filesystem::remove(image, ignored);
+  const bool closed = CloseSession(session);
+  fleet.PrintCount();
+  const bool allDone = closed && fleet.Failed() == 0 && fleet.Done() > 0 && !failedToStart;
+  return allDone && (count == 0 || fleet.Done() >= count) ? EXIT_DONE : EXIT_FAILED;
+}
+
 int Load(const ParsedOptions& options) {
   LoadRequest request;
   if (options.Has("--update")) request.mode = DownloadMode::Update;
+  request.imageReady = options.Has("--image");
+  const bool all = options.Has("--all"), watch = options.Has("--watch");
+  unsigned count = 0;
+  if (options.Has("--count")) {
+    const std::string text = options.ValueOf("--count");
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(text.c_str(), &end, 10);
+    if (text[0] < '0' || text[0] > '9' || *end != '\0' || n == 0 || n > 100000)
+      return Usage("--count needs a number of scanners, 1 or more");
+    if (!watch) return Usage("--count goes with --watch");
+    count = static_cast<unsigned>(n);
+  }
+  if (all && watch) return Usage("--all and --watch exclude each other");
+  if ((all || watch) && (options.Has("--port") || options.Has("--device")))
+    return Usage(std::string(all ? "--all" : "--watch") + " takes no --port or --device");
+  if (all || watch) {
+    DeviceChoice choice;
+    std::string error;
+    if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
+    g_check13 = options.Has("--no-check13") ? 0 : 1;
+    return LoadMany(choice, request, options.operands[0], all, count);
+  }
+  if (request.imageReady) {
+    std::string error;
+    if (!LoadImageFile(options.operands[0], error)) {
+      std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
+      return EXIT_FAILED;
+    }
+  }
   return RunDeviceJob(options, [&request](CliWindow& window) {
     SayWhereReadBackFailed(window);
     RunLoadJob(request);

@@ -39,7 +39,7 @@ const Program& QuenlarCli() {
       "bytes, the texts to show), checks it, converts it into the scanner's flash database and "
       "loads it: erase, write and read back sector by sector. Without DEVICE the scanner found "
       "on the native HID stack is taken; with two or more attached, a job refuses and lists "
-      "their ports, so pick one with --port.",
+      "their ports, so pick one with --port (or load them all with --all or --watch).",
       {
           {"convert", "LIST", "check and convert a barcode list",
            {{"--no-check13", "", "accept barcodes that are not exactly 13 bytes long"},
@@ -49,7 +49,11 @@ const Program& QuenlarCli() {
            {{"--flash", "", "FILE is a saved 4 MB flash, not an image"}}},
           {"load", "LIST", "convert the list and load it into the scanner",
            {{"--no-check13", "", "accept barcodes that are not exactly 13 bytes long"},
-            {"--update", "", "read each sector first; erase and write only those that differ"}},
+            {"--update", "", "read each sector first; erase and write only those that differ"},
+            {"--all", "", "convert once and load every attached scanner at the same time"},
+            {"--watch", "", "load each scanner as it is plugged in, until interrupted"},
+            {"--count", "N", "with --watch, stop after N scanners are done"},
+            {"--image", "", "LIST is an image that convert -o wrote: it is loaded as it is"}},
            true},
           {"erase", "", "erase the first sector of the loaded data", {}, true},
           {"save", "", "read the loaded database back from the scanner",
@@ -66,7 +70,9 @@ const Program& QuenlarCli() {
            "When standard output is not a terminal, every event is one line that scripts can "
            "read, with the program's own text: [log] TEXT, [message] TEXT, [progress] N%, "
            "[status] busy|done|failed. On a terminal the progress is a bar redrawn in place. "
-           "devices prints [scanner] PORT MODE for each scanner."},
+           "devices prints [scanner] PORT MODE for each scanner. With --all and --watch every "
+           "line of a scanner's job starts with its port, [PORT], and the last line is "
+           "[all] N done, M failed; a terminal shows one bar per scanner."},
           {"EXIT STATUS", EXIT_STATUS, true},
       },
   };

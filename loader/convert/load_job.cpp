@@ -67,7 +67,8 @@ unsigned LoadThreadProc(void*) {
 }
 
 void RunLoadJob(const LoadRequest& request) {
-  if (ConvertBarcodeList()) {
+  if (request.imageReady) MainWindow().SetStatus(STATUS_BUSY);
+  if (request.imageReady || ConvertBarcodeList()) {
     const std::uint8_t result = DownloadImage(request.mode);
     if (result == DOWNLOAD_FAILED) {
       MainWindow().SetStatus(STATUS_FAILED);  // the download has said why

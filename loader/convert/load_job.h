@@ -26,6 +26,7 @@ bool ConvertBarcodeList(std::size_t* imageEnd = nullptr);
 // What the command line may ask of a load beyond the dialog's.
 struct LoadRequest {
   DownloadMode mode = DownloadMode::Full;
+  bool imageReady = false;  // g_imageBuffer holds a converted image: no list is read
 };
 
 // The whole job, as the dialog's worker runs it: the conversion, the

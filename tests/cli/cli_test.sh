@@ -169,12 +169,48 @@ done <<EOF_SCANNERS
 2|2||"$T"
 2|2||"$Q" save -o "$work/refused.bin"
 2|2||"$Q" verify "$list"
+1|0|v1 |"$Q" load "$list" --all
+2|0|v1 v2 |"$Q" load "$list" --all
+3|0|v1 v2 v3 |"$Q" load "$list" --all
 EOF_SCANNERS
 
 expect_lines "devices: one line per scanner" 0 "[scanner] v1 normal" "[scanner] v2 normal" -- "$Q" devices --virtual=count=2
 expect_lines "--port follows its scanner into loading mode" 0 "[log] 完成！！" "[status] done" \
   -- "$Q" load "$list" --port v2 --virtual=normal,count=2
 expect_lines "--port and --device" 2 -- "$Q" load "$list" --port v1 --device /dev/hidraw0
+
+# --all and --watch run one process per scanner; each of its lines starts
+# with the port, and the last line counts them.
+expect_lines "--all: lines by port" 0 "[v1] [status] done" "[v2] [log] 完成！！" "[v3] [status] done" \
+  "[all] 3 done, 0 failed" -- "$Q" load "$list" --all --virtual=count=3
+expect_lines "--all: every scanner fails" 1 "[v1] [error] verify-failed" "[all] 0 done, 2 failed" \
+  -- "$Q" load "$list" --all --virtual=loading,count=2,corrupt-after=3
+expect_lines "--all: no scanner" 1 "no scanner attached" "[all] 0 done, 0 failed" -- "$Q" load "$list" --all --virtual=absent
+expect_lines "--all with --port" 2 -- "$Q" load "$list" --all --port v1 --virtual=count=2
+expect_lines "--count without --watch" 2 -- "$Q" load "$list" --all --count 2 --virtual
+# Three scanners plugged in 5 s apart (on the virtual clock): each is loaded
+# once, while it stays on the bus.
+expect_lines "--watch: three plugged in one after another" 0 "[v1] [status] done" "[v2] [status] done" \
+  "[v3] [status] done" "[all] 3 done, 0 failed" \
+  -- "$Q" load "$list" --watch --count 3 --virtual=count=3,plug-ms=5000,flash="$work/watch"
+starts=$(grep -c '\[log\] 开始加载!$' <<<"$("$Q" load "$list" --watch --count 3 --virtual=count=3,plug-ms=5000)")
+checks=$((checks + 1))
+[[ $starts -eq 3 && "$(loaded "$work/watch")" == "v1 v2 v3 " ]] || {
+  failures=$((failures + 1)); echo "FAIL: --watch started $starts loads, loaded '$(loaded "$work/watch")'"; }
+# Without --count a watch goes on until interrupted, then counts what it did.
+mkfifo "$work/watch-out"
+"$Q" load "$list" --watch --virtual=count=1 >"$work/watch-out" 2>&1 &
+watcher=$!
+watched=""
+while IFS= read -r line; do
+  watched+="$line"$'\n'
+  [[ $line == "[v1] [status] done" ]] && kill -INT $watcher
+done <"$work/watch-out"
+wait $watcher
+status=$?
+checks=$((checks + 1))
+[[ $status -eq 0 && $watched == *$'[all] 1 done, 0 failed\n' ]] || {
+  failures=$((failures + 1)); echo "FAIL: --watch after an interrupt: exit $status"; tail -3 <<<"$watched"; }
 
 # A failed read-back says where: after 300 reports the 70th block of the
 # second sector comes back with its last byte changed.
