@@ -36,7 +36,8 @@ int Run(std::vector<std::string> args) {
     std::fprintf(stderr, "tessaloom-cli: %s\n%s", error.c_str(), usage::UsageText(program).c_str());
     return EXIT_USAGE;
   }
-  CliWindow window(stdout, StdoutIsTerminal());
+  const bool terminal = StdoutIsTerminal();
+  CliWindow window(stdout, terminal);
   DeviceSession session;
   if (!session.Open(choice, window.Lines(), error)) {
     std::fprintf(stderr, "tessaloom-cli: %s\n", error.c_str());
@@ -53,7 +54,16 @@ int Run(std::vector<std::string> args) {
   UpdateTimeThread(nullptr);
   ShutDownLink();
   const bool failed = window.MessagesShown() != 0;
-  if (failed) window.ReportFailure();
+  hid::LocalTime set;
+  if (failed) {
+    window.ReportFailure();
+  } else if (LastTimeSet(set)) {
+    char line[64];
+    std::snprintf(line, sizeof line,
+                  terminal ? "clock set to %04d-%02d-%02d %02d:%02d:%02d" : "[clock] %04d-%02d-%02dT%02d:%02d:%02d",
+                  set.year, set.month, set.day, set.hour, set.minute, set.second);
+    window.PrintLine(line);
+  }
   if (!session.Close(true, &error)) {
     std::fprintf(stderr, "tessaloom-cli: %s\n", error.c_str());
     return EXIT_FAILED;

@@ -83,7 +83,8 @@ const Program& TessaloomCli() {
   static const Program program = {
       "tessaloom-cli",
       "set the scanner's clock to the computer's local time",
-      "Sends the computer's local time to the scanner, once, and prints the time it set. Every "
+      "Sends the computer's local time to the scanner, once, and prints the time it set (as "
+      "[clock] YYYY-MM-DDTHH:MM:SS when standard output is not a terminal). Every "
       "failure is shown as a message. Without DEVICE the first scanner found on the native HID "
       "stack is taken.",
       {

@@ -13,9 +13,11 @@ std::atomic<bool> g_setTimeRunning{false};
 
 namespace {
 
-void FillTextTimeReport() {
+hid::LocalTime g_timeSet;
+bool g_timeWasSet = false;
+
+void FillTextTimeReport(const hid::LocalTime& now) {
   std::string text = TEXT_SET_CLOCK_PREFIX;  // sent as it stands: both percent signs go out
-  const hid::LocalTime now = hid::ThePlatform().Now();
   char digits[32];
   std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", now.year, now.month, now.day,
                 now.hour, now.minute, now.second);
@@ -23,10 +25,9 @@ void FillTextTimeReport() {
   FillTextCommandReport(text);
 }
 
-void FillBinaryTimeReport() {
+void FillBinaryTimeReport(const hid::LocalTime& now) {
   g_outReport[1] = CMD_BINARY_TIME;
   g_outReport[2] = 0x01;
-  const hid::LocalTime now = hid::ThePlatform().Now();
   g_outReport[3] = static_cast<std::uint8_t>(now.year + 0x30);
   g_outReport[4] = static_cast<std::uint8_t>(now.month);
   g_outReport[5] = static_cast<std::uint8_t>(now.day);
@@ -40,6 +41,7 @@ void FillBinaryTimeReport() {
 
 void SetScannerTime() {
   JobWindow& window = MainWindow();
+  g_timeWasSet = false;
   const std::uint8_t found = FindScanner();
   if (found == FIND_NONE) {
     window.ShowMessage(MSG_NOT_FOUND);
@@ -52,7 +54,8 @@ void SetScannerTime() {
     CloseDeviceHandles();
     return;
   }
-  if (found == FIND_DIRECT) FillTextTimeReport(); else FillBinaryTimeReport();
+  const hid::LocalTime now = hid::ThePlatform().Now();
+  if (found == FIND_DIRECT) FillTextTimeReport(now); else FillBinaryTimeReport(now);
 
   const hid::Transfer report = WriteReport(device.handle(), device.event());
   if (report == hid::Transfer::TimedOut) return;
@@ -70,6 +73,13 @@ void SetScannerTime() {
     return;
   }
   device.CloseThroughLink();
+  g_timeSet = now;
+  g_timeWasSet = true;
+}
+
+bool LastTimeSet(hid::LocalTime& time) {
+  if (g_timeWasSet) time = g_timeSet;
+  return g_timeWasSet;
 }
 
 unsigned UpdateTimeThread(void*) {

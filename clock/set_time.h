@@ -2,6 +2,8 @@
 // The clock tool's one job: send the computer's local time to the scanner.
 #include <atomic>
 
+#include "link/platform.h"
+
 // Set while a set-time job runs: the dialog sets it, the worker clears it.
 extern std::atomic<bool> g_setTimeRunning;
 
@@ -10,6 +12,10 @@ extern std::atomic<bool> g_setTimeRunning;
 // normal-mode one), and waits for one answer. Every failure is shown in a
 // message box; success is silent.
 void SetScannerTime();
+
+// The local time the last SetScannerTime sent to a scanner that answered;
+// false when that job failed.
+bool LastTimeSet(hid::LocalTime& time);
 
 // The worker: the job, then g_setTimeRunning cleared. Returns 0.
 unsigned UpdateTimeThread(void* parameter);

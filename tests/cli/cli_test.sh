@@ -285,9 +285,11 @@ expect_lines "erase" 0 "[log] 正在查找设备" "[log] 正在擦除数据！�
 expect_lines "devices" 0 "  -> scanner in normal mode: switched into loading mode first" "  -> skipped: keyboard collection of a scanner" \
   -- "$Q" devices --virtual
 
-expect "clock, normal mode" 0 "[virtual] clock=2024-03-05T14:07:09 weekday=2
+expect "clock, normal mode" 0 "[clock] 2024-03-05T14:07:09
+[virtual] clock=2024-03-05T14:07:09 weekday=2
 [virtual] protocol-errors=0 open-handles=0 open-events=0" -- "$T" --virtual=normal,clock=2024-03-05T14:07:09
-expect "clock, direct mode" 0 "[virtual] clock=2024-03-05T14:07:09 weekday=2
+expect "clock, direct mode" 0 "[clock] 2024-03-05T14:07:09
+[virtual] clock=2024-03-05T14:07:09 weekday=2
 [virtual] protocol-errors=0 open-handles=0 open-events=0" -- "$T" --virtual=direct,clock=2024-03-05T14:07:09
 expect "clock, no scanner" 1 "[message] 未找到设备
 [error] no-scanner
