@@ -1,5 +1,6 @@
 #include "cli/cli_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "link/messages.h"
@@ -7,7 +8,9 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -26,6 +29,22 @@ const char* StatusWord(int status) {
   }
 }
 
+// The width of the terminal `out` shows on, asked at each redraw so that a
+// resized window is followed; COLUMNS or 80 when it cannot be told.
+int TerminalColumns(std::FILE* out) {
+#ifdef _WIN32
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  const auto console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
+  if (GetConsoleScreenBufferInfo(console, &info)) return info.srWindow.Right - info.srWindow.Left + 1;
+#else
+  winsize size{};
+  if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
+  const char* columns = std::getenv("COLUMNS");
+  const int fromEnvironment = columns ? std::atoi(columns) : 0;
+  return fromEnvironment > 0 ? fromEnvironment : 80;
+}
+
 }  // namespace
 
 bool StdoutIsTerminal() {
@@ -39,6 +58,7 @@ bool StdoutIsTerminal() {
 void CliWindow::EndProgressLine() {
   if (progressOpen_) std::fputc('\n', out_);
   progressOpen_ = false;
+  progressWidth_ = 0;
 }
 
 void CliWindow::PrintLine(std::string_view text) {
@@ -88,12 +108,24 @@ void CliWindow::SetControlText(int id, std::string_view text) {
     PrintLine("[progress] " + std::string(text));
     return;
   }
-  // One line that fills up: "[#######.............]  37%"
+  // One line that fills up, "[#######.............]  37%", at most 40
+  // marks wide and one column short of the terminal's width, so that it
+  // never wraps; on a very narrow terminal only the percentage.
   const int percent = std::atoi(std::string(text).c_str());
-  std::string bar(40, '.');
-  for (int i = 0; i < percent * 40 / 100; ++i) bar[static_cast<std::size_t>(i)] = '#';
-  std::fprintf(out_, "\r[%s] %4.*s", bar.c_str(), static_cast<int>(text.size()), text.data());
+  const std::size_t width = static_cast<std::size_t>(std::max(TerminalColumns(out_) - 1, 1));
+  const int marks = std::min(40, static_cast<int>(width) - 7);
+  std::string line;
+  if (marks >= 5) {
+    line = "[" + std::string(static_cast<std::size_t>(marks), '.') + "] ";
+    for (int i = 0; i < std::clamp(percent, 0, 100) * marks / 100; ++i) line[static_cast<std::size_t>(i) + 1] = '#';
+  }
+  line += std::string(text.size() < 4 ? 4 - text.size() : 0, ' ') + std::string(text);
+  // Blanks over the end of a longer line drawn before the window got narrower.
+  const std::size_t drawn = line.size();
+  if (line.size() < std::min(progressWidth_, width)) line.resize(std::min(progressWidth_, width), ' ');
+  std::fprintf(out_, "\r%s", line.c_str());
   std::fflush(out_);
+  progressWidth_ = drawn;
   progressOpen_ = true;
 }
 

@@ -50,6 +50,7 @@ class CliWindow : public JobWindow {
   std::FILE* out_;
   bool terminal_;
   bool progressOpen_ = false;
+  std::size_t progressWidth_ = 0;  // of the progress line drawn last
   std::string path_;
   void NoteFailureText(std::string_view text);
 
