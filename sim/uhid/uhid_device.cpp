@@ -28,8 +28,8 @@ bool UhidDevice::Send(std::string& error) {
   return false;
 }
 
-bool UhidDevice::Create(const std::string& name, std::uint16_t vendor, std::uint16_t product,
-                        const std::vector<std::uint8_t>& descriptor, std::string& error) {
+bool UhidDevice::Create(const std::string& name, const std::string& phys, std::uint16_t vendor,
+                        std::uint16_t product, const std::vector<std::uint8_t>& descriptor, std::string& error) {
   Destroy();
   if (descriptor.size() > sizeof event_->u.create2.rd_data) {
     error = "report descriptor too long";
@@ -44,6 +44,8 @@ bool UhidDevice::Create(const std::string& name, std::uint16_t vendor, std::uint
   event_->type = UHID_CREATE2;
   std::snprintf(reinterpret_cast<char*>(event_->u.create2.name), sizeof event_->u.create2.name, "%s",
                 name.c_str());
+  std::snprintf(reinterpret_cast<char*>(event_->u.create2.phys), sizeof event_->u.create2.phys, "%s",
+                phys.c_str());
   event_->u.create2.rd_size = static_cast<std::uint16_t>(descriptor.size());
   event_->u.create2.bus = BUS_USB;
   event_->u.create2.vendor = vendor;

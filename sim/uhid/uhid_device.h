@@ -21,8 +21,9 @@ class UhidDevice {
   UhidDevice(const UhidDevice&) = delete;
   UhidDevice& operator=(const UhidDevice&) = delete;
 
-  // Opens /dev/uhid and creates the device (bus USB). False with a reason.
-  bool Create(const std::string& name, std::uint16_t vendor, std::uint16_t product,
+  // Opens /dev/uhid and creates the device (bus USB) on `phys`, the path
+  // the kernel shows as HID_PHYS. False with a reason.
+  bool Create(const std::string& name, const std::string& phys, std::uint16_t vendor, std::uint16_t product,
               const std::vector<std::uint8_t>& descriptor, std::string& error);
   // Takes the device off the bus, as an unplug does. Nothing when not created.
   void Destroy();

@@ -2,11 +2,13 @@
 // this machine's kernel, made through /dev/uhid, so that the programs reach
 // it through the kernel's own hidraw nodes as they would reach the scanner.
 //
-//   virtual-scanner-uhid [--collections=keyboard-first|vendor-first] [OPTIONS]
+//   virtual-scanner-uhid [--collections=keyboard-first|vendor-first] [--port=N] [OPTIONS]
 //
 // The scanner lists its keyboard collection first; vendor-first puts the
 // command channel first, for a HID stack that shows a device only under its
-// first top-level collection.
+// first top-level collection. --port=N hangs it on USB port N (1 unless
+// given): its HID_PHYS is usb-0000:00:14.0-N/input0, as a real scanner's on
+// that port, in normal mode as in loading mode, so several can share a bus.
 // OPTIONS are those of --virtual (normal|loading|direct|absent first, then
 // switch-ms=MS, latency=MS, erase-ms=MS, no-return, query=N, mute-after=N,
 // corrupt-after=N, unplug-after=N, flash=FILE, trace). Every wait is a real
@@ -44,7 +46,7 @@ constexpr int EXIT_STOPPED = EXIT_DONE;
 constexpr char DEVICE_NAME[] = "Virtual scanner";
 
 constexpr char USAGE[] =
-    "usage: virtual-scanner-uhid [--collections=keyboard-first|vendor-first] [OPTIONS]\n"
+    "usage: virtual-scanner-uhid [--collections=keyboard-first|vendor-first] [--port=N] [OPTIONS]\n"
     "OPTIONS: normal|loading|direct|absent, then switch-ms=MS, latency=MS, erase-ms=MS,\n"
     "  no-return, query=N, mute-after=N, corrupt-after=N, unplug-after=N, flash=FILE,\n"
     "  trace (comma-separated).\n"
@@ -85,8 +87,8 @@ int SignalDescriptor() {
 
 class FrontEndProgram {
  public:
-  FrontEndProgram(const VirtualOptions& options, CollectionOrder order)
-      : options_(options), order_(order), front_(options) {}
+  FrontEndProgram(const VirtualOptions& options, CollectionOrder order, std::string phys)
+      : options_(options), order_(order), phys_(std::move(phys)), front_(options) {}
 
   bool Start(std::string& error) {
     if (!options_.flashFile.empty() && !front_.Model().Flash().LoadFile(options_.flashFile, error))
@@ -144,7 +146,8 @@ class FrontEndProgram {
   }
 
   bool Arrive(std::uint16_t product, std::string& error) {
-    if (!device_.Create(DEVICE_NAME, SCANNER_VID, product, ScannerReportDescriptor(order_), error)) return false;
+    if (!device_.Create(DEVICE_NAME, phys_, SCANNER_VID, product, ScannerReportDescriptor(order_), error))
+      return false;
     std::printf("[uhid] on the bus as 0x%04X\n", product);
     return true;
   }
@@ -169,6 +172,7 @@ class FrontEndProgram {
 
   const VirtualOptions options_;
   const CollectionOrder order_;
+  const std::string phys_;
   ScannerFrontEnd front_;
   UhidDevice device_;
   Stopwatch clock_;
@@ -191,6 +195,16 @@ int Run(int argc, char** argv) {
     }
     ++next;
   }
+  constexpr std::string_view PORT = "--port=";
+  std::string port = "1";
+  if (argc > next && std::string_view(argv[next]).starts_with(PORT)) {
+    port = std::string(argv[next] + PORT.size());
+    if (port.empty() || port.find_first_not_of("0123456789.") != std::string::npos) {
+      std::fprintf(stderr, "virtual-scanner-uhid: %s: a USB port, such as 2 or 1.3\n%s", argv[next], USAGE);
+      return EXIT_USAGE;
+    }
+    ++next;
+  }
   if (argc > next + 1) {
     std::fputs(USAGE, stderr);
     return EXIT_USAGE;
@@ -202,7 +216,7 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "virtual-scanner-uhid: %s\n%s", error.c_str(), USAGE);
     return EXIT_USAGE;
   }
-  FrontEndProgram program(options, order);
+  FrontEndProgram program(options, order, "usb-0000:00:14.0-" + port + "/input0");
   if (!program.Start(error)) {  // nothing to save: the flash file stays as it was
     std::fprintf(stderr, "virtual-scanner-uhid: %s\n", error.c_str());
     return EXIT_FAILED;

@@ -153,6 +153,43 @@ else
   report timeout FAIL "the scanner's node never appeared" "$W/scanner.log"
 fi
 
+# (e) Three scanners in normal mode on USB ports 1 to 3: a load that picks
+# none refuses and names their ports; --all loads all three at once, each
+# job following its scanner by port through the switch into loading mode.
+pids=""
+for n in 1 2 3; do
+  "$B/virtual-scanner-uhid" --port=$n "normal,flash=$W/flash$n.bin" >"$W/scanner$n.log" 2>&1 &
+  pids="$pids $!"
+done
+i=0
+while [ "$(grep -ls 'HID_ID=0003:00000581:0000020C' /sys/class/hidraw/hidraw*/device/uevent | wc -l)" -lt 3 ] &&
+      [ $i -lt 200 ]; do
+  sleep 0.05
+  i=$((i + 1))
+done
+"$B/quenlar-cli" load "$B/price-list.txt" >"$W/refused.out" 2>&1
+refused=$?
+t0=$(uptime_s)
+"$B/quenlar-cli" load "$B/price-list.txt" --all >"$W/all.out" 2>&1
+rc=$?
+t1=$(uptime_s)
+# shellcheck disable=SC2086 # one process id each
+kill -TERM $pids
+wait
+loaded=0
+for n in 1 2 3; do
+  "$B/quenlar-cli" inspect --flash "$W/flash$n.bin" 6950740943218 >"$W/inspect$n.out" 2>&1 &&
+    has_line "[uhid] on the bus as 0x0110" "$W/scanner$n.log" &&
+    has_line "[virtual] protocol-errors=0" "$W/scanner$n.log" && loaded=$((loaded + 1))
+done
+if [ $refused -eq 2 ] && [ "$(grep -c '^  usb-0000:00:14.0-[123] normal$' "$W/refused.out")" -eq 3 ] &&
+   [ $rc -eq 0 ] && has_line "[all] 3 done, 0 failed" "$W/all.out" && [ $loaded -eq 3 ]; then
+  report all ok "three scanners in $(seconds_between "$t0" "$t1") s"
+else
+  report all FAIL "refused exit $refused, --all exit $rc, $loaded of 3 loaded" "$W/refused.out" "$W/all.out" \
+    "$W/scanner1.log"
+fi
+
 if [ $failures -eq 0 ]; then
   echo "e2e: PASS $checks checks"
   exit 0
