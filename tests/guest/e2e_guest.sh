@@ -126,7 +126,10 @@ for form in "normal 020C 2024-03-05T14:07:09" "direct 0115 2031-12-31T23:59:58";
     "$B/tessaloom-cli" >"$W/clock.out" 2>&1
     rc=$?
     scanner_down
-    if [ $rc -eq 0 ] && [ ! -s "$W/clock.out" ] && clean_scanner && clock_within "$W/scanner.log" "$3"; then
+    # The one line the tool prints is the time the scanner got.
+    set_to=$(sed -n 's/^\[virtual\] clock=\([0-9T:-]*\) .*/[clock] \1/p' "$W/scanner.log")
+    if [ $rc -eq 0 ] && [ "$(cat "$W/clock.out")" = "$set_to" ] && clean_scanner &&
+       clock_within "$W/scanner.log" "$3"; then
       report "clock-$1" ok "$(grep '^\[virtual\] clock=' "$W/scanner.log" | cut -d' ' -f2-)"
     else
       report "clock-$1" FAIL "exit $rc" "$W/clock.out" "$W/scanner.log"
@@ -137,7 +140,7 @@ for form in "normal 020C 2024-03-05T14:07:09" "direct 0115 2031-12-31T23:59:58";
 done
 
 # (d) A scanner that never answers: the read times out.
-printf '[message] 烧录超时!\n[message] Check failed!\n' >"$W/timeout.expected"
+printf '[message] 烧录超时!\n[message] Check failed!\n[error] timeout\n' >"$W/timeout.expected"
 if scanner_up "normal,mute-after=0" 020C; then
   t0=$(uptime_s)
   "$B/tessaloom-cli" >"$W/timeout.out" 2>&1
