@@ -10,6 +10,7 @@ namespace {
 
 constexpr char PROGRESS[] = "[progress] ";
 constexpr char STATUS[] = "[status] ";
+constexpr char LOG[] = "[log] ";
 
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -86,7 +87,9 @@ void ScannerFleet::Print(Member& member, const std::string& line) {
   } else if (StartsWith(line, STATUS)) {
     if (line != "[status] busy") member.bar = line.substr(sizeof STATUS - 1);
   } else {
-    std::fprintf(out_, "%s: %s\n", member.port.c_str(), line.c_str());
+    // The job's log lines as a terminal shows them: without their tag.
+    const std::string text = StartsWith(line, LOG) ? line.substr(sizeof LOG - 1) : line;
+    std::fprintf(out_, "%s: %s\n", member.port.c_str(), text.c_str());
   }
   DrawBars();
   std::fflush(out_);

@@ -188,6 +188,29 @@ expect_lines "--all: every scanner fails" 1 "[v1] [error] verify-failed" "[all] 
 expect_lines "--all: no scanner" 1 "no scanner attached" "[all] 0 done, 0 failed" -- "$Q" load "$list" --all --virtual=absent
 expect_lines "--all with --port" 2 -- "$Q" load "$list" --all --port v1 --virtual=count=2
 expect_lines "--count without --watch" 2 -- "$Q" load "$list" --all --count 2 --virtual
+# On a terminal: one bar per scanner, redrawn in place under the jobs' lines
+# (shown without their [log] tag), then the count. The screen is replayed from what was written to it.
+script -qec "$Q load '$list' --all --virtual=count=3" /dev/null >"$work/tty" 2>&1
+expect "--all on a terminal: the screen at the end" 0 "v1 [########################################] done
+v2 [########################################] done
+v3 [########################################] done
+[virtual] protocol-errors=0 open-handles=0 open-events=0
+[all] 3 done, 0 failed" -- python3 - "$work/tty" <<'PY'
+import re, sys
+screen, row = [""], 0
+for token in re.findall(rb"\x1b\[(\d*)([FJ])|(\r?\n)|\r|([^\x1b\r\n]+)", open(sys.argv[1], "rb").read()):
+    n, code, newline, text = token
+    if code == b"F": row = max(0, row - int(n or 1))
+    elif code == b"J": del screen[row + 1:]; screen[row] = ""
+    elif newline:
+        row += 1
+        if row == len(screen): screen.append("")
+    elif text: screen[row] += text.decode()
+lines = [l for l in screen if l]
+# Every bar once (bars not cleared before a redraw pile up), then the last lines.
+print("\n".join([l for l in lines if re.match(r"v\d \[", l)] + lines[-2:]))
+if "v2: 完成！！" not in lines: print("no job line above the bars")
+PY
 # Three scanners plugged in 5 s apart (on the virtual clock): each is loaded
 # once, while it stays on the bus.
 expect_lines "--watch: three plugged in one after another" 0 "[v1] [status] done" "[v2] [status] done" \
