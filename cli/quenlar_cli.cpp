@@ -24,6 +24,7 @@
 #include "cli/cli_window.h"
 #include "cli/gbk_text.h"
 #include "cli/scanner_fleet.h"
+#include "cli/stop_signals.h"
 #include "cli/usage.h"
 #include "cli/utf8_args.h"
 #include "files/whole_file.h"
@@ -198,8 +199,24 @@ int RunDeviceJob(const ParsedOptions& options, const std::function<void(CliWindo
   if (!OpenForJob(session, choice, window, status)) return status;
   StartJob(window);
   if (takesList) window.SetPathText(options.operands[0]);
-  job(window);
+  int stoppedBy = 0;
+  {
+    StopSignals stop;
+    try {
+      job(window);
+    } catch (const JobInterrupted& interrupted) {
+      stoppedBy = interrupted.signal;
+    }
+  }
   ShutDownLink();
+  if (stoppedBy) {
+    window.ShowMessage("interrupted by " + SignalName(stoppedBy) +
+                       " between two exchanges: the scanner's database is now incomplete");
+    window.SetErrorKeyword("interrupted");
+    window.SetStatus(STATUS_FAILED);
+    CloseSession(session);
+    return EXIT_INTERRUPTED + stoppedBy;
+  }
   return CloseSession(session) ? ExitFor(window) : EXIT_FAILED;
 }
 

@@ -9,7 +9,8 @@ namespace usage {
 
 namespace {
 
-constexpr std::string_view EXIT_STATUS = "0 done, 1 the job failed, 2 wrong usage.";
+constexpr std::string_view EXIT_STATUS =
+    "0 done, 1 the job failed, 2 wrong usage, 128+N load or erase stopped by signal N.";
 
 }  // namespace
 

@@ -74,6 +74,8 @@ hid::InterfaceSet g_deviceInfoSet = hid::NO_INTERFACE_SET;
 hid::Handle g_hQueryDevice = hid::INVALID_HANDLE;
 OverlappedRecord g_overlapped;
 std::function<void(const std::string& line)> g_reportTrace;
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
 void ResetLink(const LinkProfile& profile) {
   g_linkProfile = &profile;
@@ -138,7 +140,17 @@ void CloseDeviceHandles(hid::Handle handle) {
   if (handle != hid::INVALID_HANDLE) hid::ThePlatform().Close(handle);
 }
 
+namespace {
+
+// Before a report goes out: the point between two exchanges where a job may stop.
+void StopHereIfAsked() {
+  if (const int signal = g_stopSignal.load()) throw JobInterrupted{signal};
+}
+
+}  // namespace
+
 hid::Transfer WriteReport(hid::Handle device, hid::Event event) {
+  StopHereIfAsked();
   g_outReport[0] = OUT_REPORT_ID;
   const hid::Transfer result = Traced(
       hid::ThePlatform().Write(device, event, g_outReport, OutputLength(), WRITE_TIMEOUT_MS), TRACE_OUT,
@@ -175,6 +187,7 @@ hid::Transfer SyncTimedOut() {
 }  // namespace
 
 hid::Transfer WriteReportSync(hid::Handle device) {
+  StopHereIfAsked();
   g_outReport[0] = OUT_REPORT_ID;
   const hid::Transfer result =
       Traced(hid::ThePlatform().Write(device, hid::NO_EVENT, g_outReport, OutputLength(), SYNC_TIMEOUT_MS),

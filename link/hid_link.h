@@ -2,6 +2,7 @@
 // The HID link shared by the loader and the clock tool: finding the scanner,
 // the link's own handles, and the four bounded transfers. The programs differ
 // only by the profile they pick at start.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,6 +53,15 @@ extern OverlappedRecord g_overlapped;
 // came in, each as one line (see format/report_trace.h). Empty for none; not
 // touched by ResetLink.
 extern std::function<void(const std::string& line)> g_reportTrace;
+
+// Set, to the signal's number, by a program asked to stop (SIGINT, SIGTERM,
+// SIGHUP) from a signal handler. The next report a job would send throws
+// JobInterrupted instead: the job ends between two exchanges, and its
+// handles close as the stack unwinds. Not touched by ResetLink.
+extern std::atomic<int> g_stopSignal;
+struct JobInterrupted {
+  int signal;
+};
 
 // Picks the program's profile and clears all link state (also for tests).
 void ResetLink(const LinkProfile& profile);

@@ -13,6 +13,8 @@
 inline constexpr int EXIT_DONE = 0;
 inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
+// Plus the signal's number: a job stopped by SIGINT, SIGTERM or SIGHUP.
+inline constexpr int EXIT_INTERRUPTED = 128;
 
 // The barcode list.
 inline constexpr char MSG_CANNOT_OPEN[] =

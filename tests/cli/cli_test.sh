@@ -554,5 +554,40 @@ expect_lines "a byte that must stay erased" 1 \
   -- "$Q" inspect --flash "$work/kept.bin"
 fi
 
+# --- signals ------------------------------------------------------------------
+
+if [[ $windows == 0 ]]; then
+# A signal in the middle of a load: the load's traced output goes through a
+# FIFO that is read only 300 lines far before the signal is sent, so the load
+# (about 2000 lines) can be at most a pipe's buffer further on. It must stop
+# between two exchanges with its handles closed, and the flash file must
+# hold what was written up to then: the full load's flash up to some byte,
+# erased from there on.
+"$Q" load "$list" --virtual=loading,flash="$work/whole.bin" >/dev/null
+mkfifo "$work/load-out"
+for row in INT:130 TERM:143 HUP:129; do
+  sig=${row%:*} code=${row#*:} flash=$work/stopped-$sig.bin
+  "$Q" load "$list" --trace --virtual=loading,flash="$flash" >"$work/load-out" 2>&1 &
+  pid=$!
+  { for ((i = 0; i < 300; i++)); do IFS= read -r _; done; kill -"$sig" "$pid"; cat; } <"$work/load-out" >"$work/out"
+  wait "$pid"
+  status=$?
+  checks=$((checks + 1))
+  bad=""
+  [[ $status -eq $code ]] || bad="exit $status, wanted $code"
+  for want in "[message] interrupted by SIG$sig between two exchanges: the scanner's database is now incomplete" \
+    "[error] interrupted" "[status] failed" "[virtual] protocol-errors=0 open-handles=0 open-events=0"; do
+    grep -qxF -- "$want" "$work/out" || bad="$bad; no line '$want'"
+  done
+  differs=$(cmp "$work/whole.bin" "$flash" 2>/dev/null | sed -n 's/.* byte \([0-9]*\),.*/\1/p')
+  if [[ -z $differs ]] || (( differs <= 0x120000 )); then
+    bad="$bad; the flash holds none or all of the load (first difference: '${differs}')"
+  elif [[ $(tail -c +"$differs" "$flash" | tr -d '\377' | wc -c) -ne 0 ]]; then
+    bad="$bad; the flash holds more than the load wrote up to byte $differs"
+  fi
+  if [[ -n $bad ]]; then failures=$((failures + 1)); echo "FAIL: SIG$sig mid-load: $bad"; grep -v '^\[in\]\|^\[out\]' "$work/out" | tail -8; fi
+done
+fi
+
 echo "$((checks - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]
