@@ -6,9 +6,8 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
-#include <cstdio>
-#include <cstdlib>
 
+#include "app/end_process.h"
 #include "app/qt/message_box.h"
 #include "app/qt/program_icon.h"
 #include "link/platform.h"
@@ -17,14 +16,6 @@
 #include "loader/ui/qt/status_lamp.h"
 
 namespace {
-
-// Escape ends the process at once, as the C runtime's exit would, but
-// without running the static destructors under a worker that may still be
-// using what they destroy.
-[[noreturn]] void EndProcessNow() {
-  std::fflush(nullptr);
-  std::_Exit(0);
-}
 
 void ConnectClicked(QWidget* control, QObject* context, const std::function<void()>& handler) {
   if (auto* button = qobject_cast<QAbstractButton*>(control))
@@ -126,7 +117,7 @@ bool CQuenlarDlg::eventFilter(QObject* watched, QEvent* event) {
   switch (static_cast<QKeyEvent*>(event)->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return true;
-    case Qt::Key_Escape: EndProcessNow();
+    case Qt::Key_Escape: EndProcessNow(0);
     default: return false;
   }
 }

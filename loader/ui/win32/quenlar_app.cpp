@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/end_process.h"
 #include "link/hid_link.h"
 #include "link/messages.h"
 #include "app/win32/program_name.h"
@@ -31,8 +32,6 @@ BOOL CQuenlarApp::InitInstance() {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 
-  // On this stack, not in a static: Escape's exit(0) runs the static
-  // destructors while a job may still use the scanner.
   ProgramSession session;
   std::string error;
   if (!session.Open(GetCommandLineW(), error)) {
@@ -67,7 +66,7 @@ void CQuenlarApp::RunMessageLoop(HWND dialog) {
 BOOL CQuenlarApp::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) return TRUE;
   // The dialog is not closed first; a running job ends with the process.
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) std::exit(0);
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) EndProcessNow(0);
   return FALSE;
 }
 
