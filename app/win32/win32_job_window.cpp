@@ -1,5 +1,6 @@
 #include "app/win32/win32_job_window.h"
 
+#include "app/win32/dialog_frame.h"
 #include "app/win32/program_name.h"
 #include "app/win32/wide_text.h"
 
@@ -37,5 +38,5 @@ std::string Win32JobWindow::ControlText(int id) {
 }
 
 void Win32JobWindow::EnableControl(int id, bool enable) {
-  EnableWindow(GetDlgItem(dialog_, id), enable ? TRUE : FALSE);
+  EnableDialogControl(dialog_, id, enable);
 }
