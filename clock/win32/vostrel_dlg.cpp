@@ -1,5 +1,6 @@
 #include "clock/win32/vostrel_dlg.h"
 
+#include "app/win32/dialog_frame.h"
 #include "app/win32/iconic_paint.h"
 #include "app/win32/program_name.h"
 #include "app/win32/wide_text.h"
@@ -26,7 +27,7 @@ INT_PTR CALLBACK CVostrelDlg::DialogProc(HWND window, UINT message, WPARAM wPara
 
 INT_PTR CVostrelDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG: return OnInitDialog();
+    case WM_INITDIALOG: return InitDialogCentred(m_hWnd, [this] { return OnInitDialog(); });
     case WM_PAINT: return OnPaint();
     case WM_QUERYDRAGICON: return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
     case WM_COMMAND:

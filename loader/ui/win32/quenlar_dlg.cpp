@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/win32/dialog_frame.h"
 #include "app/win32/file_filter.h"
 #include "app/win32/iconic_paint.h"
 #include "app/win32/program_name.h"
@@ -46,7 +47,7 @@ INT_PTR CALLBACK CQuenlarDlg::DialogProc(HWND window, UINT message, WPARAM wPara
 
 INT_PTR CQuenlarDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG: return OnInitDialog();
+    case WM_INITDIALOG: return InitDialogCentred(m_hWnd, [this] { return OnInitDialog(); });
     case WM_PAINT: return OnPaint();
     case WM_QUERYDRAGICON: return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
     case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return TRUE;
