@@ -39,14 +39,17 @@ bool AnswerVersion(const wchar_t* commandLine) {
   return true;
 }
 
-bool ProgramSession::Open(const wchar_t* commandLine, std::string& error) {
+bool ProgramSession::Open(const wchar_t* commandLine, std::vector<std::string>& operands, std::string& error) {
   std::vector<std::string> args = ArgumentsAfterProgram(commandLine);
   DeviceChoice choice;
   if (!TakeDeviceOptions(args, choice, error)) return false;
-  if (!args.empty()) {
-    error = "unknown argument " + args.front();
-    return false;
-  }
+  // What is left is the program's: an option of no one's is a mistake.
+  for (const std::string& arg : args)
+    if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown argument " + arg;
+      return false;
+    }
+  operands = args;
   const wchar_t* linesPath = _wgetenv(VIRTUAL_LOG_VARIABLE);
   if (linesPath && *linesPath) {
     lines_ = _wfopen(linesPath, L"wb");

@@ -11,6 +11,7 @@
 // console has no other place for them, and tests read them there.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/device_session.h"
 
@@ -29,8 +30,9 @@ class ProgramSession {
   ProgramSession& operator=(const ProgramSession&) = delete;
 
   // `commandLine` is the whole line, program name first (GetCommandLineW).
-  // Installs the platform; false with a reason to show.
-  bool Open(const wchar_t* commandLine, std::string& error);
+  // Installs the platform and leaves in `operands` the arguments that are no
+  // option of its own; false with a reason to show.
+  bool Open(const wchar_t* commandLine, std::vector<std::string>& operands, std::string& error);
   // At the end of the program, after ShutDownLink: the virtual scanner's
   // lines, with the clock line when `withClockLine`.
   void Close(bool withClockLine);

@@ -1,16 +1,8 @@
 #include "loader/ui/win32/quenlar_app.h"
 
-#include <commctrl.h>
-
-#include <cstdlib>
-#include <string>
-
 #include "app/end_process.h"
+#include "app/win32/dialog_program.h"
 #include "link/hid_link.h"
-#include "link/messages.h"
-#include "app/win32/program_name.h"
-#include "app/win32/program_session.h"
-#include "app/win32/wide_text.h"
 #include "loader/ui/win32/quenlar_dlg.h"
 
 CQuenlarApp theApp;
@@ -21,35 +13,17 @@ constexpr char USAGE[] =
     "usage: Quenlar.exe [--virtual[=OPTIONS]] [--device PATH]\n"
     "OPTIONS are the virtual scanner's, as quenlar-cli takes them.";
 
-void ShowStartError(const std::string& error) {
-  MessageBoxW(nullptr, WideFromUtf8(error + "\n\n" + USAGE).c_str(), ProgramName().c_str(), MB_OK | MB_ICONERROR);
-}
-
 }  // namespace
 
 BOOL CQuenlarApp::InitInstance() {
-  if (AnswerVersion(GetCommandLineW())) return FALSE;
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
-  InitCommonControlsEx(&controls);
-
-  ProgramSession session;
-  std::string error;
-  if (!session.Open(GetCommandLineW(), error)) {
-    ShowStartError(error);
-    m_exitCode = EXIT_USAGE;
-    return FALSE;
-  }
-  ResetLink(LOADER_PROFILE);
-  {
+  const Win32DialogProgram program{USAGE, LOADER_PROFILE, false, false};
+  m_exitCode = RunWin32DialogProgram(program, [this](const std::string&) {
     CQuenlarDlg dialog;
     const HWND window = dialog.Create();
-    if (window)
-      RunMessageLoop(window);
-    else
-      m_exitCode = EXIT_FAILED;
-  }
-  ShutDownLink();
-  session.Close(false);
+    if (!window) return false;
+    RunMessageLoop(window);
+    return true;
+  });
   return FALSE;
 }
 
