@@ -31,6 +31,9 @@ struct VirtualOptions {
   std::uint32_t plugMs = 0;                   // scanner k arrives (k-1) x plugMs after the start
   std::uint32_t sinceMs = 0;                  // the bus's age when the program starts
   std::optional<hid::LocalTime> clock;        // the local time Now() starts from
+  // Now() moves on with the steady clock, whatever the waits do: the dialogs
+  // show and send the time a user sees, while their waits stay virtual.
+  bool wallClock = false;
   bool trace = false;
 };
 

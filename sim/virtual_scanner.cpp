@@ -115,12 +115,12 @@ std::vector<std::string> VirtualScanner::Ports() const {
 
 // --- time ------------------------------------------------------------------
 
-std::uint64_t VirtualScanner::NowMs() const {
-  if (!options_.realtime) return virtualMs_;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now() - start_)
-                                        .count());
+std::uint64_t VirtualScanner::SteadyMs() const {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
 }
+
+std::uint64_t VirtualScanner::NowMs() const { return options_.realtime ? SteadyMs() : virtualMs_; }
 
 void VirtualScanner::WaitUntil(Lock& lock, std::uint64_t targetMs) {
   if (options_.realtime) {
@@ -154,7 +154,8 @@ void VirtualScanner::Sleep(std::uint32_t ms) {
 
 hid::LocalTime VirtualScanner::Now() {
   Lock lock(mutex_);
-  return AddMilliseconds(startTime_, NowMs() - options_.sinceMs);  // the program's own start
+  // The program's own start; in the dialogs, the time the user sees.
+  return AddMilliseconds(startTime_, (options_.wallClock ? SteadyMs() : NowMs()) - options_.sinceMs);
 }
 
 std::uint64_t VirtualScanner::ElapsedMs() {

@@ -136,6 +136,7 @@ class VirtualScanner : public hid::Platform {
   // and loads what is there now; false when another program holds it.
   bool ClaimFlash(Unit& unit);
   std::uint64_t NowMs() const;
+  std::uint64_t SteadyMs() const;  // since the start, on the steady clock
   void WaitUntil(Lock& lock, std::uint64_t targetMs);  // may return early in realtime
   void WaitFully(Lock& lock, std::uint64_t targetMs);
   void Advance();  // brings the bus up to the present time

@@ -62,6 +62,7 @@ int RunDialogProgram(int& argc, char** argv, const DialogProgram& program,
     PrintUsage(stderr, program);
     return EXIT_USAGE;
   }
+  choice.virtualOptions.wallClock = true;  // the user's clock; the waits stay virtual
 
   // The virtual scanner's trace and summary lines go to standard error.
   DeviceSession session;

@@ -49,6 +49,7 @@ bool ProgramSession::Open(const wchar_t* commandLine, std::vector<std::string>& 
       error = "unknown argument " + arg;
       return false;
     }
+  choice.virtualOptions.wallClock = true;  // the user's clock; the waits stay virtual
   operands = args;
   const wchar_t* linesPath = _wgetenv(VIRTUAL_LOG_VARIABLE);
   if (linesPath && *linesPath) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "report_builder.h"
@@ -600,6 +601,23 @@ TEST(VirtualClock, RealtimeReallyWaits) {
   VirtualScanner scanner(Options("normal,realtime"));
   scanner.Sleep(20);
   EXPECT_GE(scanner.ElapsedMs(), 20u);
+}
+
+// The dialogs' clock: what the user sees moves with the steady clock, while
+// the waits of the jobs stay on the virtual one.
+TEST(VirtualClock, WallClockFollowsTheSteadyClockWhileWaitsStayVirtual) {
+  VirtualOptions options = Options("normal,clock=2024-03-05T14:07:09");
+  options.wallClock = true;
+  VirtualScanner scanner(options);
+  auto msOfDay = [](const hid::LocalTime& t) {
+    return ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.milliseconds;
+  };
+  const int start = msOfDay(scanner.Now());
+  scanner.Sleep(60000);
+  EXPECT_GE(scanner.ElapsedMs(), 60000u) << "the wait is on the virtual clock";
+  EXPECT_LT(msOfDay(scanner.Now()) - start, 60000) << "the clock shown took the virtual wait";
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_GE(msOfDay(scanner.Now()) - start, 30) << "the clock shown stood still";
 }
 
 TEST(VirtualClock, RealtimeReadWakesForAnAnswerFromAnotherThread) {
