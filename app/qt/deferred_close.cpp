@@ -1,5 +1,7 @@
 #include "app/qt/deferred_close.h"
 
+#include "app/close_pending.h"
+
 namespace {
 
 constexpr int POLL_MS = 20;
@@ -14,6 +16,7 @@ DeferredClose::DeferredClose(QDialog& dialog, std::function<bool()> jobRunning, 
 
 bool DeferredClose::Defer() {
   if (!jobRunning_()) return false;
+  if (!timer_.isActive()) dialog_.setWindowTitle(dialog_.windowTitle() + QString::fromUtf8(CLOSE_PENDING_TITLE_SUFFIX));
   timer_.start();
   return true;
 }

@@ -17,7 +17,8 @@ class DeferredClose {
   DeferredClose(QDialog& dialog, std::function<bool()> jobRunning, std::function<void()> joinJob);
 
   // For the dialog's reject(): true when a job runs, and the dialog is to
-  // close when it ends; false when it may close now.
+  // close when it ends (its title says so meanwhile); false when it may
+  // close now.
   bool Defer();
   bool Pending() const { return timer_.isActive(); }
 

@@ -18,7 +18,8 @@ class DeferredClose {
   explicit DeferredClose(std::function<bool()> jobRunning) : jobRunning_(std::move(jobRunning)) {}
 
   // A close was asked for. True: no job runs, close now. False: the close
-  // is pending and `dialog`'s timer will report the job's end.
+  // is pending, the title says so, and `dialog`'s timer will report the
+  // job's end.
   bool MayCloseNow(HWND dialog);
   // For WM_TIMER: true when it is the pending close's timer and the job has
   // ended, so the dialog closes now.

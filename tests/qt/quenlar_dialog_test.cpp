@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "app/close_pending.h"
 #include "link/hid_link.h"
 #include "loader/convert/load_job.h"
 #include "loader/ui/qt/quenlar_dialog.h"
@@ -347,9 +348,12 @@ TEST_F(QuenlarDialogTest, ClosingDuringAJobWaitsForItThenCloses) {
   Start("loading,realtime,latency=1");
   ClickLoad(ExamplePath("price-list.txt"));
   ASSERT_TRUE(dialog->JobRunning());
+  const QString title = dialog->windowTitle();
   dialog->close();
+  dialog->close();  // a second close is no second sign
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_TRUE(dialog->ClosePending());
+  EXPECT_EQ(dialog->windowTitle(), title + QString::fromUtf8(CLOSE_PENDING_TITLE_SUFFIX)) << "no sign of the close";
   ASSERT_TRUE(RunUntil([this] { return !dialog->isVisible(); }));
   EXPECT_FALSE(dialog->JobRunning());
   EXPECT_EQ(dialog->result(), QDialog::Rejected);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/close_pending.h"
 #include "clock/set_time.h"
 #include "clock/qt/vostrel_dialog.h"
 #include "link/hid_link.h"
@@ -168,10 +169,12 @@ TEST_F(VostrelDialogTest, EscapeOrCloseDuringAJobWaitForIt) {
     Start("normal,realtime,latency=100,clock=2024-03-05T14:07:09");
     QTest::mouseClick(UpdateTime(), Qt::LeftButton);
     ASSERT_TRUE(dialog->JobRunning());
+    const QString title = dialog->windowTitle();
     if (escape) QTest::keyClick(UpdateTime(), Qt::Key_Escape);
     else dialog->close();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->ClosePending());
+    EXPECT_EQ(dialog->windowTitle(), title + QString::fromUtf8(CLOSE_PENDING_TITLE_SUFFIX)) << "no sign of the close";
     ASSERT_TRUE(RunUntil([this] { return !dialog->isVisible(); }));
     EXPECT_FALSE(dialog->JobRunning());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/close_pending.h"
 #include "tests/win32/gui/inspector/message_boxes.h"
 #include "tests/win32/gui/inspector/screenshot.h"
 #include "tests/win32/gui/inspector/window_probe.h"
@@ -168,6 +169,7 @@ TEST_F(ClockDialogTest, CloseWhileABoxIsUpLetsTheJobFinishFirst) {
   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(probe::WaitTillPostedTaken(dialog, UPDATE_TIME_BUTTON, BOX_WAIT_MS));
   ASSERT_TRUE(IsWindow(dialog)) << "closed under a running job";
+  EXPECT_EQ(probe::Text(dialog), std::wstring(TITLE) + Wide(CLOSE_PENDING_TITLE_SUFFIX)) << "once, and a sign of the close";
   ASSERT_TRUE(probe::AnswerOk(first, BOX_WAIT_MS));
   // The worker still reaches the dialog: its second box comes.
   probe::ShownBox second;

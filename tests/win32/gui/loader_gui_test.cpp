@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/close_pending.h"
 #include "tests/win32/gui/inspector/message_boxes.h"
 #include "tests/win32/gui/inspector/screenshot.h"
 #include "tests/win32/gui/inspector/window_probe.h"
@@ -221,6 +222,8 @@ TEST_F(LoaderDialogTest, CloseDuringALoadWaitsForTheJobToEnd) {
   StartLoad(Example("price-list.txt"));
   ASSERT_TRUE(probe::WaitUntil([&] { return Lamp() == LAMP_YELLOW; }, JOB_END_MS));
   PostMessageW(dialog, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(probe::WaitUntil([&] { return probe::Text(dialog) != L"Quenlar"; }, BOX_WAIT_MS));
+  EXPECT_EQ(probe::Text(dialog), std::wstring(L"Quenlar") + Wide(CLOSE_PENDING_TITLE_SUFFIX)) << "no sign of the close";
   // Still up and still logging; it closes itself when the job has ended.
   ASSERT_TRUE(probe::WaitUntil([&] { return LogTexts().size() >= 6 || !IsWindow(dialog); }, JOB_END_MS));
   EXPECT_TRUE(IsWindow(dialog)) << "closed under a running job";
