@@ -5,4 +5,7 @@
 #include <QWidget>
 #include <string_view>
 
+// The box is at least MessageBoxMinimumWidth(caption) wide, so that the
+// title bar shows the whole caption however short the text.
 void ShowMessageBox(QWidget* owner, const QString& caption, std::string_view text);
+int MessageBoxMinimumWidth(const QString& caption);
