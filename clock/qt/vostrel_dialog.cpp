@@ -1,6 +1,7 @@
 #include "clock/qt/vostrel_dialog.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 
 #include "app/qt/message_box.h"
 #include "app/qt/program_icon.h"
@@ -29,6 +30,16 @@ void CVostrelDlg::OnShowMessage(std::string_view text) {
 
 void CVostrelDlg::ShowUnownedMessage(std::string_view text) {
   ShowMessageBox(nullptr, QString::fromUtf8(TESSALOOM_PROGRAM_NAME), text);
+}
+
+void CVostrelDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      reject();  // OnOK ends the dialog as OnCancel does
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void CVostrelDlg::reject() {

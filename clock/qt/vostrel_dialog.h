@@ -38,7 +38,12 @@ class CVostrelDlg : public QDialog, public JobWindow {
   std::string ControlText(int) override { return std::string(); }
   void EnableControl(int, bool) override {}
 
+  // Escape, the close box and Enter (OnOK) close the dialog, put off while
+  // a job runs.
   void reject() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnInitDialog();

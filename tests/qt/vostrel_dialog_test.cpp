@@ -156,21 +156,43 @@ TEST_F(VostrelDialogTest, ClicksDuringAJobStartNoSecondOne) {
   EXPECT_EQ(TimeReportsSent(), 2u);
 }
 
-TEST_F(VostrelDialogTest, EscapeClosesTheDialog) {
-  Start("normal");
-  QTest::keyClick(UpdateTime(), Qt::Key_Escape);
-  EXPECT_FALSE(dialog->isVisible());
-  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+// Escape (OnCancel) and Enter (OnOK, on the keyboard or the keypad) close
+// the dialog, wherever the focus is; with another modifier Enter does not.
+TEST_F(VostrelDialogTest, EscapeAndEnterCloseTheDialog) {
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool closes;
+  } cases[] = {{Qt::Key_Escape, Qt::NoModifier, true},
+               {Qt::Key_Return, Qt::NoModifier, true},
+               {Qt::Key_Enter, Qt::KeypadModifier, true},
+               {Qt::Key_Return, Qt::ControlModifier, false}};
+  for (const auto& c : cases) {
+    for (bool onButton : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "key " << c.key << " modifiers " << c.modifiers.toInt() << " on "
+                                      << (onButton ? "the button" : "the dialog"));
+      Start("normal");
+      QTest::keyClick(onButton ? static_cast<QWidget*>(UpdateTime()) : dialog.get(), c.key, c.modifiers);
+      EXPECT_EQ(dialog->isVisible(), !c.closes);
+      if (c.closes) {
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+      }
+      EXPECT_FALSE(dialog->JobRunning()) << "the key started a job";
+      TearDown();
+    }
+  }
 }
 
-TEST_F(VostrelDialogTest, EscapeOrCloseDuringAJobWaitForIt) {
-  for (bool escape : {true, false}) {
-    SCOPED_TRACE(escape ? "Escape" : "close box");
+TEST_F(VostrelDialogTest, EscapeEnterOrCloseDuringAJobWaitForIt) {
+  for (const char* way : {"Escape", "Enter", "close box"}) {
+    SCOPED_TRACE(way);
+    const std::string how = way;
     Start("normal,realtime,latency=100,clock=2024-03-05T14:07:09");
     QTest::mouseClick(UpdateTime(), Qt::LeftButton);
     ASSERT_TRUE(dialog->JobRunning());
     const QString title = dialog->windowTitle();
-    if (escape) QTest::keyClick(UpdateTime(), Qt::Key_Escape);
+    if (how == "Escape") QTest::keyClick(UpdateTime(), Qt::Key_Escape);
+    else if (how == "Enter") QTest::keyClick(UpdateTime(), Qt::Key_Return);
     else dialog->close();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->ClosePending());
