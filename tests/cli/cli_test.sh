@@ -151,7 +151,7 @@ while IFS='|' read -r scanners code want command; do
   status=$?
   got=$(loaded "$bus")
   checks=$((checks + 1))
-  listed=$(grep -c '^  v[0-9] normal$' "$work/stderr")
+  listed=$(tr -d '\r' <"$work/stderr" | grep -c '^  v[0-9] normal$')
   if [[ $status -ne $code || "$got" != "$want" || ($code -eq 2 && $listed -ne $scanners) ]]; then
     failures=$((failures + 1))
     echo "FAIL: $scanners scanner(s): $command: exit $status (wanted $code), loaded '$got' (wanted '$want')"
@@ -188,10 +188,12 @@ expect_lines "--all: every scanner fails" 1 "[v1] [error] verify-failed" "[all] 
 expect_lines "--all: no scanner" 1 "no scanner attached" "[all] 0 done, 0 failed" -- "$Q" load "$list" --all --virtual=absent
 expect_lines "--all with --port" 2 -- "$Q" load "$list" --all --port v1 --virtual=count=2
 expect_lines "--count without --watch" 2 -- "$Q" load "$list" --all --count 2 --virtual
-# On a terminal: one bar per scanner, redrawn in place under the jobs' lines
-# (shown without their [log] tag), then the count. The screen is replayed from what was written to it.
-script -qec "$Q load '$list' --all --virtual=count=3" /dev/null >"$work/tty" 2>&1
-expect "--all on a terminal: the screen at the end" 0 "v1 [########################################] done
+# On a terminal (a pseudo-terminal here, which wine's console is not): one
+# bar per scanner, redrawn in place under the jobs' lines (shown without their
+# [log] tag), then the count. The screen is replayed from what was written.
+if [[ $windows == 0 ]]; then
+  script -qec "$Q load '$list' --all --virtual=count=3" /dev/null >"$work/tty" 2>&1
+  expect "--all on a terminal: the screen at the end" 0 "v1 [########################################] done
 v2 [########################################] done
 v3 [########################################] done
 [virtual] protocol-errors=0 open-handles=0 open-events=0
@@ -211,6 +213,8 @@ lines = [l for l in screen if l]
 print("\n".join([l for l in lines if re.match(r"v\d \[", l)] + lines[-2:]))
 if "v2: 完成！！" not in lines: print("no job line above the bars")
 PY
+fi
+
 # Three scanners plugged in 5 s apart (on the virtual clock): each is loaded
 # once, while it stays on the bus.
 expect_lines "--watch: three plugged in one after another" 0 "[v1] [status] done" "[v2] [status] done" \
@@ -221,19 +225,22 @@ checks=$((checks + 1))
 [[ $starts -eq 3 && "$(loaded "$work/watch")" == "v1 v2 v3 " ]] || {
   failures=$((failures + 1)); echo "FAIL: --watch started $starts loads, loaded '$(loaded "$work/watch")'"; }
 # Without --count a watch goes on until interrupted, then counts what it did.
-mkfifo "$work/watch-out"
-"$Q" load "$list" --watch --virtual=count=1 >"$work/watch-out" 2>&1 &
-watcher=$!
-watched=""
-while IFS= read -r line; do
-  watched+="$line"$'\n'
-  [[ $line == "[v1] [status] done" ]] && kill -INT $watcher
-done <"$work/watch-out"
-wait $watcher
-status=$?
-checks=$((checks + 1))
-[[ $status -eq 0 && $watched == *$'[all] 1 done, 0 failed\n' ]] || {
-  failures=$((failures + 1)); echo "FAIL: --watch after an interrupt: exit $status"; tail -3 <<<"$watched"; }
+# (Under wine the signal would reach the wrapper, not the program.)
+if [[ $windows == 0 ]]; then
+  mkfifo "$work/watch-out"
+  "$Q" load "$list" --watch --virtual=count=1 >"$work/watch-out" 2>&1 &
+  watcher=$!
+  watched=""
+  while IFS= read -r line; do
+    watched+="$line"$'\n'
+    [[ $line == "[v1] [status] done" ]] && kill -INT $watcher
+  done <"$work/watch-out"
+  wait $watcher
+  status=$?
+  checks=$((checks + 1))
+  [[ $status -eq 0 && $watched == *$'[all] 1 done, 0 failed\n' ]] || {
+    failures=$((failures + 1)); echo "FAIL: --watch after an interrupt: exit $status"; tail -3 <<<"$watched"; }
+fi
 
 # A failed read-back says where: after 300 reports the 70th block of the
 # second sector comes back with its last byte changed.
