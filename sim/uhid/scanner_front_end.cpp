@@ -11,12 +11,22 @@ bool After(const std::optional<std::uint32_t>& limit, std::uint32_t report) {
 
 }  // namespace
 
+const char* FrontEndRefusal(std::string_view option) {
+  if (option == "stall-after") return "the kernel takes every write at once, so a write cannot stall here";
+  if (option == "count" || option == "plug-ms" || option == "since")
+    return "one device is one scanner here: start one program per scanner, each with its own --port=N";
+  return nullptr;
+}
+
 bool CheckFrontEndOptions(const VirtualOptions& options, std::string& error) {
-  if (options.stallAfter) {
-    error = "stall-after: the kernel takes every write at once, so a write cannot stall here";
-    return false;
-  }
-  return true;
+  const char* given = options.stallAfter ? "stall-after"
+                      : options.countGiven ? "count"
+                      : options.plugMs     ? "plug-ms"
+                      : options.sinceMs    ? "since"
+                                           : nullptr;
+  if (!given) return true;
+  error = std::string(given) + ": " + FrontEndRefusal(given);
+  return false;
 }
 
 ScannerFrontEnd::ScannerFrontEnd(const VirtualOptions& options)

@@ -18,8 +18,12 @@
 // has gone out: long enough for the host to fetch it from the kernel.
 inline constexpr std::uint32_t DEPARTURE_DELAY_MS = 50;
 
-// Refuses the options that a device behind a kernel cannot show: the kernel
-// takes every write at once, so a write never stalls.
+// The options of the virtual scanner's table that a device behind a kernel
+// cannot show: the kernel takes every write at once, so a write never
+// stalls, and one device is one scanner (several are several programs, each
+// on its own --port). nullptr for an option it takes, else why not.
+const char* FrontEndRefusal(std::string_view option);
+// Refuses the options that FrontEndRefusal names, when they are given.
 bool CheckFrontEndOptions(const VirtualOptions& options, std::string& error);
 
 struct BusStep {

@@ -9,11 +9,10 @@
 // first top-level collection. --port=N hangs it on USB port N (1 unless
 // given): its HID_PHYS is usb-0000:00:14.0-N/input0, as a real scanner's on
 // that port, in normal mode as in loading mode, so several can share a bus.
-// OPTIONS are those of --virtual (normal|loading|direct|absent first, then
-// switch-ms=MS, latency=MS, erase-ms=MS, no-return, query=N, mute-after=N,
-// corrupt-after=N, unplug-after=N, flash=FILE, trace). Every wait is a real
-// one here, and the programs on the other side read this machine's own
-// clock, so clock= has no effect.
+// OPTIONS are those of --virtual that a device behind the kernel can show
+// (the usage lists them from the same table). Every wait is a real one here,
+// and the programs on the other side read this machine's own clock, so
+// clock= has no effect.
 //
 // Prints "[uhid] on the bus as 0xPPPP" and "[uhid] off the bus" as the
 // device comes and goes. On SIGTERM or SIGINT it takes the device off the
@@ -45,12 +44,28 @@ constexpr int EXIT_STOPPED = EXIT_DONE;
 
 constexpr char DEVICE_NAME[] = "Virtual scanner";
 
-constexpr char USAGE[] =
-    "usage: virtual-scanner-uhid [--collections=keyboard-first|vendor-first] [--port=N] [OPTIONS]\n"
-    "OPTIONS: normal|loading|direct|absent, then switch-ms=MS, latency=MS, erase-ms=MS,\n"
-    "  no-return, query=N, mute-after=N, corrupt-after=N, unplug-after=N, flash=FILE,\n"
-    "  trace (comma-separated).\n"
-    "Runs until SIGTERM or SIGINT.\n";
+// The usage, its options those of the virtual scanner's table that a device
+// behind the kernel can show.
+const std::string& Usage() {
+  static const std::string text = [] {
+    std::string usage =
+        "usage: virtual-scanner-uhid [--collections=keyboard-first|vendor-first] [--port=N] [OPTIONS]\n"
+        "OPTIONS, comma-separated: normal|loading|direct|absent, then";
+    std::size_t column = usage.size() - usage.rfind('\n') - 1;
+    for (const VirtualOption& option : VIRTUAL_OPTIONS) {
+      if (FrontEndRefusal(option.name)) continue;
+      const std::string item = std::string(" ") + option.name + (option.value ? std::string("=") + option.value : "");
+      if (column + item.size() > 78) {
+        usage += "\n ";
+        column = 1;
+      }
+      usage += item;
+      column += item.size();
+    }
+    return usage + "\nRuns until SIGTERM or SIGINT.\n";
+  }();
+  return text;
+}
 
 void PrintReport(const char* direction, const std::uint8_t* data, std::size_t size) {
   std::string line = direction;
@@ -185,12 +200,13 @@ int Run(int argc, char** argv) {
   CollectionOrder order = CollectionOrder::KeyboardFirst;
   int next = 1;
   if (argc > next && (std::strcmp(argv[next], "-h") == 0 || std::strcmp(argv[next], "--help") == 0)) {
-    std::fputs(USAGE, argc == 2 ? stdout : stderr);
+    std::fputs(Usage().c_str(), argc == 2 ? stdout : stderr);
     return argc == 2 ? EXIT_STOPPED : EXIT_USAGE;
   }
   if (argc > next && std::string_view(argv[next]).starts_with(COLLECTIONS)) {
     if (!ParseCollectionOrder(std::string_view(argv[next]).substr(COLLECTIONS.size()), order)) {
-      std::fprintf(stderr, "virtual-scanner-uhid: %s: keyboard-first or vendor-first\n%s", argv[next], USAGE);
+      std::fprintf(stderr, "virtual-scanner-uhid: %s: keyboard-first or vendor-first\n%s", argv[next],
+                   Usage().c_str());
       return EXIT_USAGE;
     }
     ++next;
@@ -200,20 +216,21 @@ int Run(int argc, char** argv) {
   if (argc > next && std::string_view(argv[next]).starts_with(PORT)) {
     port = std::string(argv[next] + PORT.size());
     if (port.empty() || port.find_first_not_of("0123456789.") != std::string::npos) {
-      std::fprintf(stderr, "virtual-scanner-uhid: %s: a USB port, such as 2 or 1.3\n%s", argv[next], USAGE);
+      std::fprintf(stderr, "virtual-scanner-uhid: %s: a USB port, such as 2 or 1.3\n%s", argv[next],
+                   Usage().c_str());
       return EXIT_USAGE;
     }
     ++next;
   }
   if (argc > next + 1) {
-    std::fputs(USAGE, stderr);
+    std::fputs(Usage().c_str(), stderr);
     return EXIT_USAGE;
   }
   VirtualOptions options;
   std::string error;
   if (!ParseVirtualOptions(argc > next ? argv[next] : "", options, error) ||
       !CheckFrontEndOptions(options, error)) {
-    std::fprintf(stderr, "virtual-scanner-uhid: %s\n%s", error.c_str(), USAGE);
+    std::fprintf(stderr, "virtual-scanner-uhid: %s\n%s", error.c_str(), Usage().c_str());
     return EXIT_USAGE;
   }
   FrontEndProgram program(options, order, "usb-0000:00:14.0-" + port + "/input0");

@@ -275,4 +275,24 @@ TEST(FrontEndOptions, StallAfterIsRefusedTheOthersAreTaken) {
   EXPECT_NE(error.find("stall-after"), std::string::npos);
 }
 
+// Every option of the virtual scanner's table, given: the front end takes
+// it unless it names a refusal for it, and then the error names the option.
+TEST(FrontEndOptions, EachOptionOfTheTableIsTakenOrRefusedByName) {
+  for (const VirtualOption& option : VIRTUAL_OPTIONS) {
+    SCOPED_TRACE(option.name);
+    const std::string_view kind = option.value ? option.value : "";
+    const std::string value = kind == "YYYY-MM-DDTHH:MM:SS" ? "2024-03-05T14:07:09" : kind == "FILE" ? "x.bin" : "3";
+    VirtualOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseVirtualOptions(option.value ? std::string(option.name) + "=" + value : option.name, options,
+                                    error))
+        << error;
+    const bool refused = FrontEndRefusal(option.name) != nullptr;
+    EXPECT_EQ(CheckFrontEndOptions(options, error), !refused);
+    if (refused) {
+      EXPECT_EQ(error.rfind(std::string(option.name) + ": ", 0), 0u) << error;
+    }
+  }
+}
+
 }  // namespace
