@@ -1,7 +1,6 @@
 // quenlar-cli: the loader's jobs for scripts and for anyone without a screen.
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -264,9 +263,6 @@ std::vector<std::string> ChildArgs(const DeviceChoice& choice, const LoadRequest
   return args;
 }
 
-volatile std::sig_atomic_t g_interrupted = 0;
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
-
 // load --all and load --watch: the list converted once into a temporary
 // image, then one child per scanner. `count`: a watch ends after that many
 // are done (0: when interrupted).
@@ -298,6 +294,9 @@ int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::
     std::fprintf(stderr, "quenlar-cli: cannot write %s: %s\n", imagePath.c_str(), error.c_str());
     return EXIT_FAILED;
   }
+  // A signal does not end this program before its children: each job takes
+  // it between two exchanges, and a watch starts no more.
+  StopSignals stop;
   ScannerFleet fleet(stdout, window.Terminal());
   hid::Platform& bus = session.Bus();
   bool failedToStart = false;
@@ -311,13 +310,11 @@ int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::
     if (scanners.empty()) window.PrintLine("no scanner attached");
     for (const AttachedScanner& scanner : scanners) start(scanner.port, choice.virtualText);
   } else {
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
     // Each scanner is loaded once while it stays plugged in: a port counts
     // as new again only after it has been seen gone with no job on it.
     std::vector<std::string> loaded;
     const bool virtualClock = session.Virtual() && !choice.virtualOptions.realtime;
-    while (!g_interrupted && (count == 0 || fleet.Done() < count)) {
+    while (g_stopSignal.load() == 0 && (count == 0 || fleet.Done() < count)) {
       const std::vector<AttachedScanner> present = ListScanners(bus);
       for (const AttachedScanner& scanner : present) {
         if (std::find(loaded.begin(), loaded.end(), scanner.port) != loaded.end()) continue;
