@@ -8,7 +8,7 @@ BUILD_PACKAGES=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb fonts-wqy-microhei xauth locales imagemagick)
 GUEST_PACKAGES=(qemu-system-x86 busybox-static cpio xz-utils)
-QT_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-microhei xvfb xauth)
+QT_PACKAGES=(qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev fonts-wqy-microhei xvfb xauth)
 # cpack -G DEB (dpkg-shlibdeps, file), the package test (unzip, man), the format check.
 PACKAGING_PACKAGES=(dpkg-dev file unzip man-db clang-format)
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/device_session.h"
+#include "app/qt/qt_translations.h"
 #include "link/hid_link.h"
 #include "link/messages.h"
 #include "version.h"
@@ -53,6 +54,7 @@ int RunDialogProgram(int& argc, char** argv, const DialogProgram& program,
     }
   QApplication application(argc, argv);  // takes its own options out of argv
   QApplication::setApplicationName(QString::fromUtf8(program.name));
+  InstallQtTranslations(application);
 
   std::vector<std::string> args(argv + 1, argv + argc);
   DeviceChoice choice;
