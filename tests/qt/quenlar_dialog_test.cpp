@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/close_pending.h"
@@ -412,6 +413,57 @@ TEST_F(QuenlarDialogTest, OpenPicksTheListWithTheThreeChoicesAndCancelKeepsThePa
     EXPECT_EQ(ControlTextOf(Control(IDC_FILE_EDIT)), list) << accept;  // a cancel leaves it as it was
     EXPECT_EQ(g_fileName, accept ? list.toStdString() : "before");
   }
+}
+
+// The picker opens where the last pick was made, as the system's picker
+// does on Windows; a cancel changes nothing. Each row: the file picked
+// (empty: cancel) and the folder the picker opens in next.
+TEST_F(QuenlarDialogTest, PickerReopensInTheFolderOfTheLastPick) {
+  Start("loading");
+  QTemporaryDir first, second;
+  ASSERT_TRUE(first.isValid() && second.isValid());
+  const QString inFirst = first.filePath(QStringLiteral("价格表.txt"));
+  const QString inSecond = second.filePath(QStringLiteral("list.txt"));
+  for (const QString& path : {inFirst, inSecond}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const struct {
+    QString pick;
+    QString nextFolder;
+  } steps[] = {{inFirst, first.path()}, {QString(), first.path()}, {inSecond, second.path()},
+               {QString(), second.path()}};
+  QString shownFolder;
+  QString pick;
+  QTimer answer;
+  answer.setInterval(5);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!picker) return;
+    shownFolder = picker->directory().absolutePath();
+    auto* name = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (pick.isEmpty() || !name) {
+      picker->reject();
+    } else {
+      // The whole path typed into the name field, as a user may.
+      name->setText(pick);
+      QTest::keyClick(name, Qt::Key_Return);
+    }
+  });
+  answer.start();
+  pick.clear();
+  QTest::mouseClick(Button(IDC_BROWSE_BUTTON), Qt::LeftButton);
+  const QString startFolder = shownFolder;
+  EXPECT_NE(startFolder, first.path());
+  for (const auto& step : steps) {
+    pick = step.pick;
+    QTest::mouseClick(Button(IDC_BROWSE_BUTTON), Qt::LeftButton);
+    shownFolder.clear();
+    pick.clear();
+    QTest::mouseClick(Button(IDC_BROWSE_BUTTON), Qt::LeftButton);  // only looks
+    EXPECT_EQ(shownFolder, step.nextFolder) << "after picking " << step.pick.toStdString();
+  }
+  EXPECT_EQ(ControlTextOf(Control(IDC_FILE_EDIT)), inSecond);
 }
 
 }  // namespace

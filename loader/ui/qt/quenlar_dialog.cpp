@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -16,6 +17,10 @@
 #include "loader/ui/qt/status_lamp.h"
 
 namespace {
+
+// The folder of the last file picked, for the life of the program, as the
+// system's picker remembers it on Windows.
+QString g_lastPickedFolder;
 
 void ConnectClicked(QWidget* control, QObject* context, const std::function<void()>& handler) {
   if (auto* button = qobject_cast<QAbstractButton*>(control))
@@ -63,8 +68,11 @@ void CQuenlarDlg::OnBrowse() {
   picker.setFileMode(QFileDialog::ExistingFile);
   picker.setNameFilters(NameFiltersOf(FILE_DIALOG_FILTER));
   picker.setDefaultSuffix(QString::fromUtf8(FILE_DIALOG_DEFAULT_EXTENSION));
+  if (!g_lastPickedFolder.isEmpty()) picker.setDirectory(g_lastPickedFolder);
   if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty()) return;
-  handlers_.OnBrowse(picker.selectedFiles().constFirst().toStdString());
+  const QString picked = picker.selectedFiles().constFirst();
+  g_lastPickedFolder = QFileInfo(picked).absolutePath();
+  handlers_.OnBrowse(picked.toStdString());
 }
 
 void CQuenlarDlg::OnLoadFile() { handlers_.OnLoadFile(); }
