@@ -193,6 +193,43 @@ else
     "$W/scanner1.log"
 fi
 
+# (f) A watch while three scanners are plugged in one after another, each
+# once its predecessor is done: each is loaded once, though it leaves the bus
+# and comes back in loading mode, and stays plugged in.
+"$B/quenlar-cli" load "$B/price-list.txt" --watch --count 3 >"$W/watch.out" 2>&1 &
+watcher=$!
+pids=""
+for n in 4 5 6; do
+  "$B/virtual-scanner-uhid" --port=$n "normal,flash=$W/watch$n.bin" >"$W/watch$n.log" 2>&1 &
+  pids="$pids $!"
+  i=0
+  while ! has_line "[usb-0000:00:14.0-$n] [status] done" "$W/watch.out" && [ $i -lt 300 ]; do
+    sleep 0.05
+    i=$((i + 1))
+  done
+done
+i=0
+while kill -0 $watcher 2>/dev/null && [ $i -lt 100 ]; do
+  sleep 0.05
+  i=$((i + 1))
+done
+kill -TERM $watcher 2>/dev/null
+wait $watcher
+rc=$?
+# shellcheck disable=SC2086 # one process id each
+kill -TERM $pids
+wait
+loaded=0
+for n in 4 5 6; do
+  "$B/quenlar-cli" inspect --flash "$W/watch$n.bin" 6950740943218 >/dev/null 2>&1 &&
+    [ "$(grep -c "^\[usb-0000:00:14.0-$n\] \[log\] 开始加载!$" "$W/watch.out")" -eq 1 ] && loaded=$((loaded + 1))
+done
+if [ $rc -eq 0 ] && has_line "[all] 3 done, 0 failed" "$W/watch.out" && [ $loaded -eq 3 ]; then
+  report watch ok "three scanners, each loaded once"
+else
+  report watch FAIL "exit $rc, $loaded of 3 loaded once" "$W/watch.out" "$W/watch4.log"
+fi
+
 if [ $failures -eq 0 ]; then
   echo "e2e: PASS $checks checks"
   exit 0
