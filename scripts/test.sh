@@ -28,6 +28,10 @@ build_and_test() {
 step "native build and tests"
 build_and_test "$native"
 
+# The programs alone need only CMake and the compiler.
+step "build without GoogleTest, Google Benchmark and Qt"
+(cd "$top" && cmake --preset minimal >/dev/null && cmake --build --preset minimal -j"$jobs") || status=1
+
 step "sanitizer build and tests (address, undefined)"
 build_and_test asan-ubsan
 
