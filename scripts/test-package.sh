@@ -21,6 +21,7 @@ missing=()
 for tool in dpkg dpkg-deb dpkg-shlibdeps unzip x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
+compgen -G "/usr/lib/*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" >/dev/null || missing+=(qt6-base-dev)
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "package: skipped (not installed: ${missing[*]})"
   exit 0
