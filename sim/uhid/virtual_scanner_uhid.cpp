@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/report_trace.h"
 #include "link/messages.h"
 #include "sim/uhid/scanner_front_end.h"
 #include "sim/uhid/uhid_descriptor.h"
@@ -68,13 +69,7 @@ const std::string& Usage() {
 }
 
 void PrintReport(const char* direction, const std::uint8_t* data, std::size_t size) {
-  std::string line = direction;
-  char hex[4];
-  for (std::size_t i = 0; i < size; ++i) {
-    std::snprintf(hex, sizeof hex, " %02X", data[i]);
-    line += hex;
-  }
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "%s\n", TraceLine(direction, data, size).c_str());
 }
 
 // Milliseconds since start on the steady clock: the front end's time.
@@ -127,7 +122,7 @@ class FrontEndProgram {
       }
       if (fds[0].revents) return true;
       if (fds[1].revents && !device_.ReadEvent([this](const std::uint8_t* data, std::size_t size) {
-            if (options_.trace) PrintReport("[out]", data, size);
+            if (options_.trace) PrintReport(TRACE_OUT, data, size);
             front_.TakeOutput(data, size, clock_.NowMs());
           }, error))
         return false;
@@ -170,7 +165,7 @@ class FrontEndProgram {
   bool Carry(const BusStep& step, std::string& error) {
     switch (step.kind) {
       case BusStep::Kind::Input:
-        if (options_.trace) PrintReport("[in]", step.report.data(), step.report.size());
+        if (options_.trace) PrintReport(TRACE_IN, step.report.data(), step.report.size());
         // A host that has gone away leaves nobody to read it: not the device's fault.
         if (!device_.SendInput(step.report.data(), step.report.size(), error))
           std::fprintf(stderr, "[uhid] %s\n", error.c_str());

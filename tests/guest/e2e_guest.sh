@@ -230,6 +230,24 @@ else
   report watch FAIL "exit $rc, $loaded of 3 loaded once" "$W/watch.out" "$W/watch4.log"
 fi
 
+# (g) --trace on the real kernel's device: the reports the loader traced are
+# those the device saw, both ways, in the same format.
+if scanner_up "loading,trace" 0110; then
+  "$B/quenlar-cli" erase --trace >"$W/traced.out" 2>&1
+  rc=$?
+  scanner_down
+  grep -E '^\[(out|in)\] ' "$W/traced.out" >"$W/traced.loader"
+  grep -E '^\[(out|in)\] ' "$W/scanner.log" >"$W/traced.device"
+  if [ $rc -eq 0 ] && [ -s "$W/traced.loader" ] && cmp -s "$W/traced.loader" "$W/traced.device"; then
+    report trace ok "$(wc -l <"$W/traced.loader") reports"
+  else
+    diff "$W/traced.device" "$W/traced.loader" >"$W/traced.diff"
+    report trace FAIL "exit $rc" "$W/traced.diff"
+  fi
+else
+  report trace FAIL "the scanner's node never appeared" "$W/scanner.log"
+fi
+
 if [ $failures -eq 0 ]; then
   echo "e2e: PASS $checks checks"
   exit 0
