@@ -29,8 +29,8 @@ const char* StatusWord(int status) {
   }
 }
 
-// The width of the terminal `out` shows on, asked at each redraw so that a
-// resized window is followed; COLUMNS or 80 when it cannot be told.
+}  // namespace
+
 int TerminalColumns(std::FILE* out) {
 #ifdef _WIN32
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -45,7 +45,13 @@ int TerminalColumns(std::FILE* out) {
   return fromEnvironment > 0 ? fromEnvironment : 80;
 }
 
-}  // namespace
+std::string ProgressBar(int percent, std::string_view text, int columns) {
+  const int marks = std::min(40, columns - 3 - static_cast<int>(text.size()));
+  if (marks < 5) return std::string(text);
+  std::string bar = "[" + std::string(static_cast<std::size_t>(marks), '.') + "] " + std::string(text);
+  for (int i = 0; i < std::clamp(percent, 0, 100) * marks / 100; ++i) bar[static_cast<std::size_t>(i) + 1] = '#';
+  return bar;
+}
 
 bool StdoutIsTerminal() {
 #ifdef _WIN32
@@ -108,18 +114,12 @@ void CliWindow::SetControlText(int id, std::string_view text) {
     PrintLine("[progress] " + std::string(text));
     return;
   }
-  // One line that fills up, "[#######.............]  37%", at most 40
-  // marks wide and one column short of the terminal's width, so that it
-  // never wraps; on a very narrow terminal only the percentage.
-  const int percent = std::atoi(std::string(text).c_str());
+  // One line that fills up, "[#######.............]  37%", one column
+  // short of the terminal's width so that it never wraps. The width is asked
+  // at each redraw, so that a resized window is followed.
   const std::size_t width = static_cast<std::size_t>(std::max(TerminalColumns(out_) - 1, 1));
-  const int marks = std::min(40, static_cast<int>(width) - 7);
-  std::string line;
-  if (marks >= 5) {
-    line = "[" + std::string(static_cast<std::size_t>(marks), '.') + "] ";
-    for (int i = 0; i < std::clamp(percent, 0, 100) * marks / 100; ++i) line[static_cast<std::size_t>(i) + 1] = '#';
-  }
-  line += std::string(text.size() < 4 ? 4 - text.size() : 0, ' ') + std::string(text);
+  const std::string padded = std::string(text.size() < 4 ? 4 - text.size() : 0, ' ') + std::string(text);
+  std::string line = ProgressBar(std::atoi(std::string(text).c_str()), padded, static_cast<int>(width));
   // Blanks over the end of a longer line drawn before the window got narrower.
   const std::size_t drawn = line.size();
   if (line.size() < std::min(progressWidth_, width)) line.resize(std::min(progressWidth_, width), ' ');

@@ -60,3 +60,8 @@ class CliWindow : public JobWindow {
 };
 
 bool StdoutIsTerminal();
+// The width of the terminal `out` shows on; COLUMNS or 80 when it cannot be told.
+int TerminalColumns(std::FILE* out);
+// "[#######.............] TEXT" for `percent`, `columns` wide at most, with
+// at most 40 marks; TEXT alone when not even 5 marks fit.
+std::string ProgressBar(int percent, std::string_view text, int columns);

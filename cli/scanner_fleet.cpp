@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "cli/cli_window.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -16,12 +18,11 @@ bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-std::string Bar(const std::string& port, const std::string& state) {
-  const int percent = state.empty() ? 0 : std::atoi(state.c_str());
-  std::string bar(40, '.');
-  if (state == "done") bar.assign(40, '#');
-  for (int i = 0; i < percent * 40 / 100 && i < 40; ++i) bar[static_cast<std::size_t>(i)] = '#';
-  return port + " [" + bar + "] " + (state.empty() ? "0%" : state);
+// One column short of the terminal's width, so that no bar wraps and the
+// redraw moves up over as many lines as it drew.
+std::string Bar(const std::string& port, const std::string& state, int columns) {
+  const int percent = state == "done" ? 100 : std::atoi(state.c_str());
+  return port + " " + ProgressBar(percent, state.empty() ? "0%" : state, columns - 1 - static_cast<int>(port.size()) - 1);
 }
 
 }  // namespace
@@ -103,7 +104,8 @@ void ScannerFleet::ClearBars() {
 
 void ScannerFleet::DrawBars() {
   if (!terminal_) return;
-  for (const Member& member : members_) std::fprintf(out_, "%s\n", Bar(member.port, member.bar).c_str());
+  const int columns = TerminalColumns(out_);
+  for (const Member& member : members_) std::fprintf(out_, "%s\n", Bar(member.port, member.bar, columns).c_str());
   barsDrawn_ = static_cast<unsigned>(members_.size());
 }
 

@@ -2,8 +2,8 @@
 """The command-line tools on a terminal: a pseudo-terminal of a given width.
 
 The progress bar must be redrawn in place (carriage returns, one line) and
-never be wider than the terminal less one column, or it wraps; the clock tool
-says which time it set.
+never be wider than the terminal less one column, or it wraps; so must each
+scanner's bar of a load --all; the clock tool says which time it set.
     terminal_test.py BIN_DIR EXAMPLES_DIR
 """
 import fcntl
@@ -89,6 +89,18 @@ def main():
         failures += [f"load on a terminal {columns} wide: {fault}" for fault in faults[:3]]
         if len(faults) > 3:
             failures.append(f"load on a terminal {columns} wide: and {len(faults) - 3} more")
+
+    # --all: a bar per scanner, redrawn by moving up over them, which only
+    # works when none of them wraps.
+    for columns in (16, 30, 80):
+        code, output = run_on_terminal(columns, [quenlar, "load", os.path.join(examples, "price-list.txt"), "--all",
+                                                 "--virtual=count=2"])
+        bars = [text for text in re.split(r"\x1b\[[0-9;]*[A-Za-z]|[\r\n]", output) if re.match(r"v\d ", text)]
+        faults = [] if code == 0 else [f"exit {code}: {output[-300:]!r}"]
+        faults += [f"{len(bar)} columns wide: {bar!r}" for bar in bars if len(bar) > columns - 1]
+        if not any(re.fullmatch(r"v2 (\[#+\] )?done", bar) for bar in bars):
+            faults.append(f"no finished bar for v2 among {bars[-4:]!r}")
+        failures += [f"load --all on a terminal {columns} wide: {fault}" for fault in faults[:3]]
 
     code, output = run_on_terminal(80, [tessaloom, "--virtual=normal,clock=2024-03-05T14:07:09"])
     if code != 0 or "clock set to 2024-03-05 14:07:09" not in output.split("\n"):
