@@ -1,6 +1,7 @@
 #!/bin/bash
-# Builds the guest's initramfs: static busybox, the three HID modules from
-# the kernel cache, and the bench's own files under /bench.
+# Builds the guest's initramfs: static busybox, the modules from the kernel
+# cache (loaded in the order of its load-order list), and the bench's own
+# files under /bench.
 #
 #   build_initramfs.sh [--tree DIR]... OUTDIR GUEST_SCRIPT [PROGRAM...]
 #
@@ -29,7 +30,9 @@ busybox="${QUENLAR_BUSYBOX:-/bin/busybox}"
 
 is_dynamic() { readelf -l "$1" 2>/dev/null | grep -q 'program interpreter'; }
 
-[[ -s "$cache/vmlinuz" ]] || { echo "build_initramfs: no kernel in $cache: run fetch_kernel.sh" >&2; exit 1; }
+[[ -s "$cache/vmlinuz" && -s "$cache/modules/load-order" ]] ||
+  { echo "build_initramfs: no kernel in $cache: run fetch_kernel.sh" >&2; exit 1; }
+modules="$(cat "$cache/modules/load-order")"
 [[ -x "$busybox" ]] || { echo "build_initramfs: $busybox missing (apt-get install busybox-static)" >&2; exit 1; }
 if is_dynamic "$busybox"; then
   echo "build_initramfs: $busybox is not static (install busybox-static)" >&2
@@ -48,7 +51,7 @@ root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root"/{bin,dev,proc,sys,tmp,bench,lib/modules}
 cp "$busybox" "$root/bin/busybox"
-cp "$cache"/modules/{hid,uhid,hid-generic}.ko "$root/lib/modules/"
+for m in $modules; do cp "$cache/modules/$m.ko" "$root/lib/modules/"; done
 for program in "$@"; do cp "$program" "$root/bench/"; done
 chmod +x "$root"/bench/*
 for tree in "${trees[@]}"; do cp -a "$tree/." "$root/"; done
@@ -65,7 +68,7 @@ mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 echo "QUENLAR_GUEST_UP \$(cut -d' ' -f1 /proc/uptime)"
 rc=0
-for m in hid uhid hid-generic; do
+for m in $modules; do
   insmod /lib/modules/\$m.ko || { echo "guest: insmod \$m failed"; rc=125; }
 done
 if [ \$rc -eq 0 ]; then

@@ -4,11 +4,14 @@
 #   guest: PASS rc=0 boot 3.1 s, run 5.4 s
 # Lines that the guest script prints are shown before it, prefixed "guest| ".
 #
-#   run_guest.sh OUTDIR        ($QUENLAR_GUEST_TIMEOUT seconds at most, default 120)
+#   run_guest.sh OUTDIR [QEMU ARGUMENT...]   ($QUENLAR_GUEST_TIMEOUT seconds at most, default 120)
+# $QUENLAR_GUEST_MEMORY (MB, default 512) and $QUENLAR_GUEST_CPUS (default 1)
+# size the machine; the QEMU ARGUMENTS come last (shared folders, say).
 # Exit code: the guest script's, or 124 when the guest never finished.
 set -uo pipefail
 
-out="${1:?usage: run_guest.sh OUTDIR}"
+out="${1:?usage: run_guest.sh OUTDIR [QEMU ARGUMENT...]}"
+shift
 limit="${QUENLAR_GUEST_TIMEOUT:-120}"
 for f in vmlinuz initramfs.cpio; do
   [[ -e "$out/$f" ]] || { echo "guest: FAIL $out/$f missing"; exit 2; }
@@ -32,9 +35,10 @@ while IFS= read -r line; do
     *) [[ -n "$up" && -z "$rc" && -n "$line" ]] && echo "guest| $line" ;;
   esac
 done < <(timeout --kill-after=5 "$limit" qemu-system-x86_64 \
-           -machine pc -m 512 -smp 1 -nographic -no-reboot -net none \
+           -machine pc -m "${QUENLAR_GUEST_MEMORY:-512}" -smp "${QUENLAR_GUEST_CPUS:-1}" \
+           -nographic -no-reboot -net none \
            -kernel "$out/vmlinuz" -initrd "$out/initramfs.cpio" \
-           -append "console=ttyS0 quiet panic=-1" </dev/null 2>&1
+           -append "console=ttyS0 quiet panic=-1" "$@" </dev/null 2>&1
          echo "QEMU_EXIT $?")
 end="$(now)"
 
