@@ -8,6 +8,9 @@ BUILD_PACKAGES=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb fonts-wqy-microhei xauth locales imagemagick)
 GUEST_PACKAGES=(qemu-system-x86 busybox-static cpio xz-utils)
+# The Windows programs in the guest: udevd passes the guest kernel's device
+# events on to wine's HID bus.
+WINE_GUEST_PACKAGES=(udev)
 QT_PACKAGES=(qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev fonts-wqy-microhei xvfb xauth)
 # cpack -G DEB (dpkg-shlibdeps, file), the package test (unzip, man), the format check.
 PACKAGING_PACKAGES=(dpkg-dev file unzip man-db clang-format)
@@ -19,7 +22,7 @@ if [[ "${1:-}" == "--if-missing" ]]; then
   PACKAGES=("${BUILD_PACKAGES[@]}")
 else
   PACKAGES=("${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${GUEST_PACKAGES[@]}"
-            "${QT_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}")
+            "${WINE_GUEST_PACKAGES[@]}" "${QT_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}")
 fi
 
 SUDO=()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every test: the native build's unit and end-to-end tests, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer and under
-# ThreadSanitizer, and the Windows and Linux-guest suites where their tools
-# are installed.
+# ThreadSanitizer, and the Windows, Linux-guest and wine-in-guest suites where
+# their tools are installed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${TEST_OUT:-$top/build/test-results}
