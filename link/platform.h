@@ -94,8 +94,9 @@ class Platform {
   // The system's text (UTF-8) for the last error of this thread's calls.
   virtual std::string LastErrorText() = 0;
   // Whether the last failed Open was refused for lack of rights (a device
-  // node the user may not open), which the user can mend.
-  virtual bool LastOpenWasRefused() { return false; }
+  // node the user may not open), which the user can mend. No default: a
+  // platform that wraps another must pass it on.
+  virtual bool LastOpenWasRefused() = 0;
 };
 
 // The platform that the program picked at start; the link holds it.

@@ -61,6 +61,8 @@ class VirtualScanner : public hid::Platform {
   void Sleep(std::uint32_t ms) override;
   hid::LocalTime Now() override;
   std::string LastErrorText() override;
+  // The virtual bus has no rights to withhold.
+  bool LastOpenWasRefused() override { return false; }
 
   // Each report both ways as one line of hex, when the options ask for a
   // trace. Called outside the lock, on the thread that made the transfer.

@@ -334,6 +334,10 @@ class Win32Platform final : public Platform {
                      now.wHour, now.wMinute, now.wSecond,    now.wMilliseconds};
   }
 
+  // Windows grants every user the scanner's vendor collection; an access
+  // denied there is the system keeping a keyboard or mouse, nothing to mend.
+  bool LastOpenWasRefused() override { return false; }
+
   std::string LastErrorText() override {
     const DWORD error = GetLastError();
     wchar_t* text = nullptr;

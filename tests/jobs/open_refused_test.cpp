@@ -2,6 +2,7 @@
 // then the system's reason, which names what to do about it.
 #include <gtest/gtest.h>
 
+#include "app/scanner_list.h"
 #include "clock/set_time.h"
 #include "loader/flash/download.h"
 #include "loader/flash/erase_job.h"
@@ -40,6 +41,18 @@ TEST_F(OpenRefused, DownloadAndEraseGiveTheReasonAfterTheirLine) {
   window_.events.clear();
   EXPECT_EQ(EraseLoadedData(), JobResult::Failed);
   EXPECT_EQ(window_.Of("log"), (Events{"正在查找设备", "设备不存在", REASON}));
+}
+
+// --device PATH puts a filter between the jobs and the bus; the reason must
+// come through it.
+TEST_F(OpenRefused, ThroughTheDeviceFilterTheReasonStays) {
+  StartRefusing("loading");
+  FilteredPlatform filter(scanner(), "virtual:v1#vid_0581&pid_0110&col02#vendor", "");
+  hid::SetPlatform(&filter);
+  EXPECT_EQ(DownloadImage(), DOWNLOAD_FAILED);
+  ShutDownLink();
+  hid::SetPlatform(&scanner());
+  EXPECT_EQ(window_.Of("log"), (Events{"开始加载!", "设备不存在", REASON}));
 }
 
 TEST_F(OpenRefused, TextCommandGivesTheReason) {
