@@ -30,10 +30,11 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
          "(quenlar-cli, tessaloom-cli), with a virtual scanner to try them on.")
   # The libraries the programs link (the Qt 6 runtime, libstdc++, libc) come
   # from dpkg-shlibdeps; Qt's platform plugins are loaded at run time, so
-  # they are named here, and a font with the dialogs' Chinese texts.
+  # they are named here; recommended are a font with the dialogs' Chinese
+  # texts and Qt's own translations (its buttons and file picker).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
   # Debian keeps the licence as the package's copyright file.
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION share/doc/quenlar RENAME copyright)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/quenlar)
