@@ -86,8 +86,9 @@ const Program& TessaloomCli() {
       "set the scanner's clock to the computer's local time",
       "Sends the computer's local time to the scanner, once, and prints the time it set (as "
       "[clock] YYYY-MM-DDTHH:MM:SS when standard output is not a terminal). Every "
-      "failure is shown as a message. Without DEVICE the first scanner found on the native HID "
-      "stack is taken.",
+      "failure is shown as a message. Without DEVICE the scanner found on the native HID stack "
+      "is taken; with two or more attached it refuses and lists their ports: pick one with "
+      "--port.",
       {
           {"", "", "set the scanner's clock", {}, true},
       },
