@@ -360,6 +360,9 @@ timeout|"$Q" load "$list" --virtual=loading,stall-after=3
 verify-failed|"$Q" load "$list" --virtual=loading,corrupt-after=3
 write-failed|"$Q" load "$list" --virtual=loading,mute-after=3
 erase-failed|"$Q" erase --virtual=loading,mute-after=0
+no-database|"$Q" save --virtual=loading
+read-failed|"$Q" save --virtual=loading,flash="$work/update.bin",mute-after=3
+timeout|"$Q" verify "$list" --virtual=loading,flash="$work/update.bin",stall-after=3
 EOF_KEYWORDS
 
 # --- option rules --------------------------------------------------------
