@@ -39,7 +39,8 @@ struct Fixture {
 std::size_t Convert(const std::string& path, bool plain) {
   BarcodeList list;
   std::string message;
-  if (!ReadBarcodeList(path, true, list, message)) return 0;
+  const char* readAs = nullptr;
+  if (!ReadBarcodeList(path, ListOptions{}, list, readAs, message)) return 0;
   DuplicatePair pair;
   if (plain ? ReferenceFindDuplicate(list, pair) : FindDuplicateBarcode(list, pair)) return 0;
   if (plain) ReferenceExchangeSort(list); else SortRecords(list);

@@ -31,13 +31,8 @@ class QuietWindow : public JobWindow {
 // An image of `records` records with texts of `textBytes` bytes in g_imageBuffer.
 std::size_t BuildImage(std::size_t records, std::size_t textBytes) {
   BarcodeList list;
-  list.barcodes.push_back(MakeBarcodeField(""));
-  list.texts.emplace_back();
-  for (std::size_t k = 0; k < records; ++k) {
-    list.barcodes.push_back(MakeBarcodeField(std::to_string(6900000000000ULL + k)));
-    list.texts.push_back(std::string(textBytes, static_cast<char>('A' + k % 26)));
-  }
-  list.lineCount = records + 1;
+  for (std::size_t k = 0; k < records; ++k)
+    list.AddWholeText(std::to_string(6900000000000ULL + k), std::string(textBytes, static_cast<char>('A' + k % 26)));
   std::memset(g_imageBuffer, 0xFF, sizeof g_imageBuffer);
   BuildFlashImage(list, records);
   return FlashImageEnd(list, records);

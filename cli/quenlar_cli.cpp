@@ -21,13 +21,13 @@
 #include "app/device_session.h"
 #include "app/scanner_list.h"
 #include "cli/cli_window.h"
-#include "cli/gbk_text.h"
 #include "cli/scanner_fleet.h"
 #include "cli/stop_signals.h"
 #include "cli/usage.h"
 #include "cli/utf8_args.h"
 #include "files/whole_file.h"
 #include "format/flash_database.h"
+#include "format/text_encoding.h"
 #include "link/hid_link.h"
 #include "link/messages.h"
 #include "loader/convert/database_list.h"
@@ -56,6 +56,20 @@ bool CloseSession(DeviceSession& session) {
   return false;
 }
 
+// The options of how a list is read (--no-check13, --csv, --encoding) into
+// the load job's settings; false with the problem.
+bool TakeListOptions(const ParsedOptions& options, std::string& problem) {
+  g_check13 = options.Has("--no-check13") ? 0 : 1;
+  g_csv = options.Has("--csv");
+  g_listEncoding = ListEncoding::Auto;
+  const std::string encoding = options.ValueOf("--encoding");
+  if (options.Has("--encoding") && !ParseListEncoding(encoding, g_listEncoding)) {
+    problem = "--encoding takes auto, gbk, utf-8 or utf-16, not " + encoding;
+    return false;
+  }
+  return true;
+}
+
 int ExitFor(const CliWindow& window) {
   return window.LastStatus() == STATUS_DONE ? EXIT_DONE : EXIT_FAILED;
 }
@@ -71,7 +85,8 @@ int Convert(const ParsedOptions& options) {
   const std::string imagePath = options.ValueOf("-o");
   if (!imagePath.empty() && files::SameFile(list, imagePath))
     return Usage("the image " + imagePath + " would overwrite the list " + list);
-  g_check13 = options.Has("--no-check13") ? 0 : 1;
+  std::string problem;
+  if (!TakeListOptions(options, problem)) return Usage(problem);
 
   CliWindow window(stdout, StdoutIsTerminal());
   StartJob(window);
@@ -190,7 +205,7 @@ int RunDeviceJob(const ParsedOptions& options, const std::function<void(CliWindo
   std::string error;
   if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
   const bool takesList = !options.operands.empty();
-  g_check13 = options.Has("--no-check13") ? 0 : 1;
+  if (!TakeListOptions(options, error)) return Usage(error);
 
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
@@ -367,7 +382,7 @@ int Load(const ParsedOptions& options) {
     DeviceChoice choice;
     std::string error;
     if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
-    g_check13 = options.Has("--no-check13") ? 0 : 1;
+    if (!TakeListOptions(options, error)) return Usage(error);
     return LoadMany(choice, request, options.operands[0], all, count);
   }
   if (request.imageReady) {
@@ -439,7 +454,7 @@ int Verify(const ParsedOptions& options) {
   DeviceChoice choice;
   std::string error;
   if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
-  g_check13 = options.Has("--no-check13") ? 0 : 1;
+  if (!TakeListOptions(options, error)) return Usage(error);
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
   int status = EXIT_FAILED;

@@ -32,29 +32,41 @@ const std::vector<Option>& CommonOptions() {
   return options;
 }
 
+// How convert and load read a list.
+static std::vector<Option> ListReadingOptions(std::vector<Option> more) {
+  std::vector<Option> options = {
+      {"--no-check13", "", "accept barcodes that are not exactly 13 bytes long"},
+      {"--csv", "", "read the list as comma-separated values (a LIST named *.csv always is)"},
+      {"--encoding", "ENCODING",
+       "the list's encoding: auto (the default) reads GBK unless a byte-order mark or UTF-8 "
+       "Chinese text says otherwise; gbk, utf-8 or utf-16 force one"},
+  };
+  options.insert(options.end(), more.begin(), more.end());
+  return options;
+}
+
 const Program& QuenlarCli() {
   static const Program program = {
       "quenlar-cli",
       "check, convert and load barcode price lists into the scanner",
-      "Reads a tab-separated barcode price list (GBK text, a title line, barcodes of up to 13 "
-      "bytes, the texts to show), checks it, converts it into the scanner's flash database and "
-      "loads it: erase, write and read back sector by sector. Without DEVICE the scanner found "
-      "on the native HID stack is taken; with two or more attached, a job refuses and lists "
-      "their ports, so pick one with --port (or load them all with --all or --watch).",
+      "Reads a tab- or comma-separated barcode price list (a title line, barcodes of up to 13 "
+      "bytes, the texts to show; GBK, or UTF-8 or UTF-16 converted to GBK), checks it, converts "
+      "it into the scanner's flash database and loads it: erase, write and read back sector by "
+      "sector. Without DEVICE the scanner found on the native HID stack is taken; with two or "
+      "more attached, a job refuses and lists their ports, so pick one with --port (or load "
+      "them all with --all or --watch).",
       {
           {"convert", "LIST", "check and convert a barcode list",
-           {{"--no-check13", "", "accept barcodes that are not exactly 13 bytes long"},
-            {"-o", "IMAGE", "write the image (header included) to IMAGE", "--output"}}},
+           ListReadingOptions({{"-o", "IMAGE", "write the image (header included) to IMAGE", "--output"}})},
           {"inspect", "FILE [BARCODE...]",
            "check an image and show what the scanner would show for each barcode",
            {{"--flash", "", "FILE is a saved 4 MB flash, not an image"}}},
           {"load", "LIST", "convert the list and load it into the scanner",
-           {{"--no-check13", "", "accept barcodes that are not exactly 13 bytes long"},
-            {"--update", "", "read each sector first; erase and write only those that differ"},
-            {"--all", "", "convert once and load every attached scanner at the same time"},
-            {"--watch", "", "load each scanner as it is plugged in, until interrupted"},
-            {"--count", "N", "with --watch, stop after N scanners are done"},
-            {"--image", "", "LIST is an image that convert -o wrote: it is loaded as it is"}},
+           ListReadingOptions({{"--update", "", "read each sector first; erase and write only those that differ"},
+                               {"--all", "", "convert once and load every attached scanner at the same time"},
+                               {"--watch", "", "load each scanner as it is plugged in, until interrupted"},
+                               {"--count", "N", "with --watch, stop after N scanners are done"},
+                               {"--image", "", "LIST is an image that convert -o wrote: it is loaded as it is"}}),
            true},
           {"erase", "", "erase the first sector of the loaded data", {}, true},
           {"save", "", "read the loaded database back from the scanner",
@@ -62,18 +74,18 @@ const Program& QuenlarCli() {
             {"--list", "LIST", "write it as a GBK barcode list that converts back to it"}},
            true},
           {"verify", "LIST", "convert the list and compare it with what the scanner holds, writing nothing",
-           {{"--no-check13", "", "accept barcodes that are not exactly 13 bytes long"}},
-           true},
+           ListReadingOptions({}), true},
           {"devices", "", "list each scanner once by port, with its mode and interfaces, then the other HID collections", {}, true},
       },
       {
           {"OUTPUT",
            "When standard output is not a terminal, every event is one line that scripts can "
            "read, with the program's own text: [log] TEXT, [message] TEXT, [progress] N%, "
-           "[status] busy|done|failed. On a terminal the progress is a bar redrawn in place. "
-           "devices prints [scanner] PORT MODE for each scanner. With --all and --watch every "
-           "line of a scanner's job starts with its port, [PORT], and the last line is "
-           "[all] N done, M failed; a terminal shows one bar per scanner."},
+           "[status] busy|done|failed, and before [status] failed one [error] KEYWORD that names the "
+           "failure (no-file, bad-list, duplicate, encoding, timeout, ...). On a terminal the "
+           "progress is a bar redrawn in place. devices prints [scanner] PORT MODE for each scanner. "
+           "With --all and --watch every line of a scanner's job starts with its port, [PORT], and "
+           "the last line is [all] N done, M failed; a terminal shows one bar per scanner."},
           {"EXIT STATUS", EXIT_STATUS, true},
       },
   };

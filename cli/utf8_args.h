@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include "format/text_encoding.h"
+
 // The console's output code page as the program found it, put back at exit
 // and on Ctrl+C or a closed window, so that the window is not left in UTF-8
 // for the next program (a GBK cmd.exe shows that program's text garbled).
@@ -30,17 +32,12 @@ inline void UseUtf8Console() {
   SetConsoleOutputCP(CP_UTF8);
 }
 
-#define QUENLAR_MAIN(run)                                                                  \
-  int wmain(int argc, wchar_t** argv) {                                                    \
-    UseUtf8Console();                                                                      \
-    std::vector<std::string> args;                                                         \
-    for (int i = 1; i < argc; ++i) {                                                       \
-      int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr); \
-      std::string arg(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');                 \
-      WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, arg.data(), n, nullptr, nullptr);       \
-      args.push_back(arg);                                                                 \
-    }                                                                                      \
-    return run(args);                                                                      \
+#define QUENLAR_MAIN(run)                                                 \
+  int wmain(int argc, wchar_t** argv) {                                   \
+    UseUtf8Console();                                                     \
+    std::vector<std::string> args;                                        \
+    for (int i = 1; i < argc; ++i) args.push_back(Utf8FromWide(argv[i])); \
+    return run(args);                                                     \
   }
 #else
 #define QUENLAR_MAIN(run) \

@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string problem;
   if (!CheckImage(image.data(), image.size(), summary, problem) || summary.database.records != n) std::abort();
   for (std::size_t k = 1; k <= n; ++k) {
-    auto text = LookUpBarcode(image.data() + IMAGE_HEADER_SIZE, end - IMAGE_HEADER_SIZE, list.barcodes[k]);
-    if (!text || *text != list.texts[k]) std::abort();
+    auto text = LookUpBarcode(image.data() + IMAGE_HEADER_SIZE, end - IMAGE_HEADER_SIZE, list.records[k].barcode);
+    if (!text || *text != list.Text(k)) std::abort();
   }
   return 0;
 }

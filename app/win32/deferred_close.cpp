@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/close_pending.h"
-#include "app/win32/wide_text.h"
+#include "format/text_encoding.h"
 
 bool DeferredClose::MayCloseNow(HWND dialog) {
   if (!jobRunning_()) return true;

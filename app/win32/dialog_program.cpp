@@ -5,7 +5,7 @@
 
 #include "app/win32/program_name.h"
 #include "app/win32/program_session.h"
-#include "app/win32/wide_text.h"
+#include "format/text_encoding.h"
 #include "link/hid_link.h"
 #include "link/messages.h"
 

@@ -1,6 +1,6 @@
 #include "app/win32/file_filter.h"
 
-#include "app/win32/wide_text.h"
+#include "format/text_encoding.h"
 
 std::wstring OpenFileFilter(std::string_view barSeparated) {
   std::wstring filter = WideFromUtf8(barSeparated);

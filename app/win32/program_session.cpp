@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/win32/program_name.h"
-#include "app/win32/wide_text.h"
+#include "format/text_encoding.h"
 #include "version.h"
 
 namespace {

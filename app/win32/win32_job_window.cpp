@@ -2,7 +2,7 @@
 
 #include "app/win32/dialog_frame.h"
 #include "app/win32/program_name.h"
-#include "app/win32/wide_text.h"
+#include "format/text_encoding.h"
 
 void Win32JobWindow::ShowMessage(std::string_view text) {
   const std::string owned(text);  // lives until the dialog has closed the box

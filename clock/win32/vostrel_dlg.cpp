@@ -3,8 +3,8 @@
 #include "app/win32/dialog_frame.h"
 #include "app/win32/iconic_paint.h"
 #include "app/win32/program_name.h"
-#include "app/win32/wide_text.h"
 #include "clock/resource.h"
+#include "format/text_encoding.h"
 
 CVostrelDlg::CVostrelDlg()
     : m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}

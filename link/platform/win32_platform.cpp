@@ -23,6 +23,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "format/text_encoding.h"
 #include "link/platform.h"
 
 namespace hid {
@@ -33,28 +34,6 @@ static_assert(sizeof(Handle) == sizeof(HANDLE) && sizeof(Event) == sizeof(HANDLE
 
 HANDLE AsHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
-
-// False for text that is not valid UTF-8 (or too long for the API).
-bool WideFromUtf8(const std::string& text, std::wstring& wide) {
-  wide.clear();
-  if (text.empty()) return true;
-  if (text.size() > INT_MAX) return false;
-  const int length = static_cast<int>(text.size());
-  const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
-  if (needed <= 0) return false;
-  wide.resize(static_cast<std::size_t>(needed));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), needed) == needed;
-}
-
-std::string Utf8FromWide(const wchar_t* text, std::size_t length) {
-  if (length == 0 || length > INT_MAX) return {};
-  const int wideLength = static_cast<int>(length);
-  const int needed = WideCharToMultiByte(CP_UTF8, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return {};
-  std::string utf8(static_cast<std::size_t>(needed), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, wideLength, utf8.data(), needed, nullptr, nullptr);
-  return utf8;
-}
 
 enum class Direction { Write, Read };
 
@@ -236,7 +215,7 @@ class Win32Platform final : public Platform {
     if (!SetupDiGetDeviceInterfaceDetailW(info, &member, detail, required, nullptr, nullptr)) return true;
 
     const std::size_t capacity = (required - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
-    path = Utf8FromWide(detail->DevicePath, wcsnlen(detail->DevicePath, capacity));
+    path = Utf8FromWide(std::wstring_view(detail->DevicePath, wcsnlen(detail->DevicePath, capacity)));
     return true;
   }
 
@@ -253,7 +232,7 @@ class Win32Platform final : public Platform {
     if (!WideFromUtf8(path, widePath) || !InterfaceNode(widePath, node) || !FindUsbDevice(node, usb)) return {};
     std::wstring port = NodeText(usb, CM_DRP_LOCATION_PATHS);
     if (port.empty()) port = NodeText(usb, CM_DRP_LOCATION_INFORMATION);
-    return Utf8FromWide(port.data(), port.size());
+    return Utf8FromWide(port);
   }
 
   Handle Open(const std::string& path, OpenMode mode) override {
@@ -347,7 +326,7 @@ class Win32Platform final : public Platform {
     std::string utf8;
     if (length != 0 && text != nullptr) {
       while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n')) --length;
-      utf8 = Utf8FromWide(text, length);
+      utf8 = Utf8FromWide(std::wstring_view(text, length));
     }
     if (text != nullptr) LocalFree(text);
     // The system has no text for some codes; say which one it was.

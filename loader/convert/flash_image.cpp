@@ -26,12 +26,16 @@ void WriteEntry(std::uint8_t* image, std::size_t at, const BarcodeField& barcode
 
 std::size_t FlashImageEnd(const BarcodeList& list, std::size_t records) {
   std::size_t textBytes = 0;
-  for (std::size_t k = 1; k <= records; ++k)
-    textBytes += 1 + std::min(list.texts[k].size(), MAX_TEXT_LENGTH);
+  for (std::size_t k = 1; k <= records; ++k) textBytes += 1 + list.records[k].textLength;
   return ImageEnd(records, textBytes);
 }
 
-void BuildFlashImage(const BarcodeList& list, std::size_t n, std::uint8_t* image) {
+namespace {
+
+// The image of n records taken in the order `recordAt(1..n)` gives; each
+// text is written straight from the list's bytes into its place.
+template <typename RecordAt>
+void WriteImage(const BarcodeList& list, std::size_t n, RecordAt recordAt, std::uint8_t* image) {
   const std::size_t q = n / GROUP_COUNT, r = n % GROUP_COUNT;
   image[GROUP_SIZE_OFFSET] = static_cast<std::uint8_t>(r ? q + 1 : q);
 
@@ -40,19 +44,22 @@ void BuildFlashImage(const BarcodeList& list, std::size_t n, std::uint8_t* image
   std::size_t text = RECORD_INDEX_OFFSET + INDEX_ENTRY_SIZE * n;
   std::size_t k = 1;
   for (std::size_t g = 0; k <= n && g < GROUP_COUNT; ++g) {
-    WriteEntry(image, groupEntry, list.barcodes[k], recordEntry);
+    WriteEntry(image, groupEntry, list.records[recordAt(k)].barcode, recordEntry);
     groupEntry += INDEX_ENTRY_SIZE;
     for (std::size_t left = g < r ? q + 1 : q; left > 0 && k <= n; --left, ++k) {
-      WriteEntry(image, recordEntry, list.barcodes[k], text);
+      const std::size_t at = recordAt(k);
+      WriteEntry(image, recordEntry, list.records[at].barcode, text);
       recordEntry += INDEX_ENTRY_SIZE;
-      const std::size_t m = std::min(list.texts[k].size(), MAX_TEXT_LENGTH);
+      const std::size_t m = list.records[at].textLength;
       image[text] = static_cast<std::uint8_t>(m);
-      std::memcpy(image + text + 1, list.texts[k].data(), m);
+      list.WriteText(at, image + text + 1);
       text += 1 + m;
     }
   }
   WriteImageHeader(image, text);  // E
 }
+
+}  // namespace
 
 void WriteImageHeader(std::uint8_t* image, std::size_t end) {
   static const std::uint8_t kHeaderTail[28] = {
@@ -67,4 +74,12 @@ void WriteImageHeader(std::uint8_t* image, std::size_t end) {
   std::memcpy(image + 8, kHeaderTail, sizeof kHeaderTail);
   WriteLe32(image + 4, CalcCrc16(image + 8, end - 8));
   WriteLe32(image, static_cast<std::uint32_t>(end - 8));
+}
+
+void BuildFlashImage(const BarcodeList& list, std::size_t records, std::uint8_t* image) {
+  WriteImage(list, records, [](std::size_t k) { return k; }, image);
+}
+
+void BuildFlashImage(const BarcodeList& list, const std::vector<std::uint32_t>& order, std::uint8_t* image) {
+  WriteImage(list, order.size(), [&](std::size_t k) { return order[k - 1]; }, image);
 }

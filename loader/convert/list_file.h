@@ -12,8 +12,9 @@ enum class ListFileStatus {
   Read,
   CannotOpen,  // no such file, empty path, not a regular file, held by another
                // program for writing, or a read error
-  TooLarge,    // more than MAX_LIST_FILE_SIZE bytes
+  TooLarge,    // more than `maxBytes`
 };
 
 // `path` is UTF-8.
-ListFileStatus ReadListFile(const std::string& path, std::string& bytes);
+ListFileStatus ReadListFile(const std::string& path, std::string& bytes,
+                            std::size_t maxBytes = MAX_LIST_FILE_SIZE);

@@ -12,6 +12,8 @@
 std::string g_fileName;
 std::mutex g_fileNameLock;
 std::uint8_t g_check13 = 1;
+bool g_csv = false;
+ListEncoding g_listEncoding = ListEncoding::Auto;
 
 namespace {
 
@@ -38,24 +40,33 @@ bool ConvertBarcodeList(std::size_t* imageEnd) {
 
   BarcodeList list;
   std::string message;
-  if (!ReadBarcodeList(path, g_check13 != 0, list, message)) return Fail(message);
+  ListOptions options;
+  options.check13 = g_check13 != 0;
+  options.syntax = g_csv || IsCsvFileName(path) ? ListSyntax::Csv : ListSyntax::Tab;
+  options.encoding = g_listEncoding;
+  const char* readAs = nullptr;
+  if (!ReadBarcodeList(path, options, list, readAs, message)) return Fail(message);
+  if (readAs) Log(FillInMessage(MSG_ENCODING_READ, {readAs}));
 
   const std::size_t records = list.RecordCount();
   Log(FillInMessage(MSG_RECORD_COUNT, static_cast<long long>(records)));
   if (records > MAX_RECORDS) return Fail(MSG_TOO_MANY_RECORDS);
+  if (list.textsCut)
+    Log(FillInMessage(MSG_TEXTS_CUT, static_cast<long long>(list.firstCutLine), static_cast<long long>(list.textsCut)));
 
   Log(MSG_CHECKING_DUPLICATES);
+  // One sort gives the order for the duplicate search and for the image.
+  const std::vector<std::uint32_t> order = SortedRecordNumbers(list);
   DuplicatePair pair;
-  if (FindDuplicateBarcode(list, pair))
+  if (FindDuplicateBarcode(list, order, pair))
     return Fail(FillInMessage(MSG_DUPLICATE, static_cast<long long>(pair.firstLine),
                               static_cast<long long>(pair.secondLine)));
 
   Log(MSG_CONVERTING);
-  SortRecords(list);
   const std::size_t end = FlashImageEnd(list, records);
   if (end > IMAGE_BUFFER_SIZE)
     return Fail(FillInMessage(MSG_IMAGE_TOO_LARGE, static_cast<long long>(end)));
-  BuildFlashImage(list, records);
+  BuildFlashImage(list, order);
   Log(MSG_CONVERTED);
   if (imageEnd) *imageEnd = end;
   return true;

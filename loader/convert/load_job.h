@@ -9,12 +9,15 @@
 #include "loader/flash/download.h"
 
 #include "link/messages.h"
+#include "loader/convert/list_encoding.h"
 
 // Written by the dialog's file picker and by the load job as it starts, on
 // different threads; both writes hold the lock.
 extern std::string g_fileName;
 extern std::mutex g_fileNameLock;
 extern std::uint8_t g_check13;  // 1: barcodes must be exactly 13 bytes
+extern bool g_csv;              // every list is comma-separated (else only a *.csv one)
+extern ListEncoding g_listEncoding;
 
 // The steps before the download: fill the image with 0xFF, set the lamp
 // busy, read the path, read and check the list, look for equal barcodes,

@@ -10,8 +10,9 @@
 #include "link/platform.h"
 #include "loader/resource.h"
 
-// The file picker's choices: text files, .fw files, all files.
-inline constexpr char FILE_DIALOG_FILTER[] = "(*.txt)|*.txt|(*.fw)|*.fw|所有文件(*.*)|*.*||";
+// The file picker's choices: text files, .fw files, all files, then
+// comma-separated lists.
+inline constexpr char FILE_DIALOG_FILTER[] = "(*.txt)|*.txt|(*.fw)|*.fw|所有文件(*.*)|*.*|(*.csv)|*.csv||";
 inline constexpr char FILE_DIALOG_DEFAULT_EXTENSION[] = "txt";
 
 // One log entry: "-----2024-03-05  14:07:09:042-----\r\n", the text, "\r\n\r\n".

@@ -340,6 +340,45 @@ open(f"{work}/many.txt", "w", encoding="gbk").write(head + "".join(f"{6900000000
 open(f"{work}/huge.txt", "w", encoding="gbk").write(head + "6900000000000\t" + "x" * 0x200000 + "\n")
 open(f"{work}/long-texts.txt", "w", encoding="gbk").write(head + "".join(f"{6900000000000 + k}\t{'y' * 120}\n" for k in range(15000)))
 PY
+# The example list as other programs save it: each converts to the image of
+# the GBK original, with one line that names what was read.
+python3 - "$list" "$work" <<'PY'
+import csv, sys
+text = open(sys.argv[1], encoding="gbk", newline="").read()
+work = sys.argv[2]
+open(f"{work}/utf8.txt", "w", encoding="utf-8", newline="").write(text)
+open(f"{work}/utf16.txt", "w", encoding="utf-16", newline="").write(text)
+rows = [line.split("\t") for line in text.splitlines()]
+with open(f"{work}/excel.CSV", "w", encoding="utf-8-sig", newline="") as f:
+    csv.writer(f).writerows(rows)
+open(f"{work}/emoji.txt", "w", encoding="utf-8").write("条码\t品名\n6900000000000\t笑\U0001F600\n")
+open(f"{work}/open.csv", "w", encoding="gbk").write("条码,品名\n6900000000000,\"笑\n")
+PY
+for source in "utf8.txt|UTF-8|" "utf16.txt|UTF-16LE|" "excel.CSV|UTF-8|" "utf8.txt|UTF-8|--encoding=utf-8"; do
+  IFS='|' read -r file name option <<<"$source"
+  expect "convert $file $option" 0 "[status] busy
+[log] 文件为${name}编码，已转换为GBK
+[log] 有400条
+[log] 正在检测是否有相同条码
+[log] 正在转换中...
+[log] 转换完成!
+[status] done" -- "$Q" convert "$work/$file" $option -o "$work/$file.bin"
+  checks=$((checks + 1))
+  cmp -s "$work/image.bin" "$work/$file.bin" || { failures=$((failures + 1)); echo "FAIL: $file gives another image"; }
+done
+expect "a character outside GBK" 1 "[status] busy
+[log] 第2行的字符“😀”(U+1F600)无法转换为GBK，请更改后再生成
+[error] encoding
+[status] failed" -- "$Q" convert "$work/emoji.txt"
+# load and verify read a list as convert does: a UTF-16 export loads, and
+# its UTF-8 copy, forced, is what the scanner then holds.
+expect_lines "load a UTF-16 list" 0 "[log] 文件为UTF-16LE编码，已转换为GBK" "[status] done" \
+  -- "$Q" load "$work/utf16.txt" --virtual=loading,flash="$work/utf16-flash.bin"
+expect_lines "verify its UTF-8 copy" 0 "[log] 文件为UTF-8编码，已转换为GBK" "[verify] the scanner holds this list" \
+  -- "$Q" verify "$work/utf8.txt" --encoding utf-8 --virtual=loading,flash="$work/utf16-flash.bin"
+expect_lines "unknown encoding" 2 -- "$Q" convert --encoding=latin1 "$list"
+expect_lines "encoding without a name" 2 -- "$Q" convert "$list" --encoding
+
 while IFS='|' read -r keyword command; do
   got=$(eval "$command" 2>/dev/null | grep -v '^\[progress\]' | grep -v '^\[virtual\]' | tail -2)
   checks=$((checks + 1))
@@ -363,6 +402,9 @@ erase-failed|"$Q" erase --virtual=loading,mute-after=0
 no-database|"$Q" save --virtual=loading
 read-failed|"$Q" save --virtual=loading,flash="$work/update.bin",mute-after=3
 timeout|"$Q" verify "$list" --virtual=loading,flash="$work/update.bin",stall-after=3
+encoding|"$Q" convert "$work/emoji.txt"
+bad-list|"$Q" convert "$work/open.csv"
+bad-list|"$Q" convert --csv "$list"
 EOF_KEYWORDS
 
 # --- option rules --------------------------------------------------------
@@ -399,7 +441,7 @@ empty --virtual=|quenlar-cli: --virtual needs OPTIONS after '='|"$Q" erase --vir
 flag with a value|quenlar-cli: --no-check13 takes no value|"$Q" convert "$list" --no-check13=yes
 unknown option|quenlar-cli: unknown option --bogus|"$Q" convert --bogus "$list"
 option after --|quenlar-cli: usage: quenlar-cli erase [DEVICE]|"$Q" erase -- --virtual
-two lists|quenlar-cli: usage: quenlar-cli convert [--no-check13] [-o IMAGE] LIST|"$Q" convert "$list" "$list"
+two lists|quenlar-cli: usage: quenlar-cli convert [--no-check13] [--csv] [--encoding ENCODING] [-o IMAGE] LIST|"$Q" convert "$list" "$list"
 tessaloom empty --device|tessaloom-cli: --device needs PATH, not an empty one|"$T" --device ""
 tessaloom --virtual twice|tessaloom-cli: --virtual is given twice|"$T" --virtual=normal --virtual
 tessaloom both devices|tessaloom-cli: --virtual and --device exclude each other|"$T" --virtual --device /dev/hidraw0

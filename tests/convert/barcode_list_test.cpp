@@ -29,14 +29,14 @@ std::string ParseError(const std::string& bytes, bool check13) {
 TEST(BarcodeList, ReadsTheWorkedExample) {
   BarcodeList list = Parse("Code\tName\tPrice\n6901234567892\tWater\t2.00\n", true);
   ASSERT_EQ(list.RecordCount(), 1u);
-  EXPECT_EQ(Field(list.barcodes[1]), "6901234567892");
-  EXPECT_EQ(list.texts[1], "Name:Water\nPrice:2.00\n");
+  EXPECT_EQ(Field(list.records[1].barcode), "6901234567892");
+  EXPECT_EQ(list.Text(1), "Name:Water\nPrice:2.00\n");
   EXPECT_EQ(list.titles[1], "Name:");
   EXPECT_EQ(list.titles[2], "Price:");
 
   list = Parse("Code\tName\tPrice\n123\tMilk\n", false);
-  EXPECT_EQ(Field(list.barcodes[1]), Filled("123"));
-  EXPECT_EQ(list.texts[1], "Name:Milk\n");
+  EXPECT_EQ(Field(list.records[1].barcode), Filled("123"));
+  EXPECT_EQ(list.Text(1), "Name:Milk\n");
 }
 
 struct TextCase {
@@ -54,8 +54,8 @@ TEST_P(BarcodeListText, BuildsFieldsAndTexts) {
   BarcodeList list = Parse(c.file, c.check13);
   ASSERT_EQ(list.RecordCount(), c.records.size());
   for (std::size_t k = 0; k < c.records.size(); ++k) {
-    EXPECT_EQ(Field(list.barcodes[k + 1]), c.records[k].first) << "record " << k + 1;
-    EXPECT_EQ(list.texts[k + 1], c.records[k].second) << "record " << k + 1;
+    EXPECT_EQ(Field(list.records[k + 1].barcode), c.records[k].first) << "record " << k + 1;
+    EXPECT_EQ(list.Text(k + 1), c.records[k].second) << "record " << k + 1;
   }
 }
 
@@ -139,8 +139,8 @@ TEST(BarcodeList, TitlesPastTheTableAreDroppedAndNothingOverflows) {
   }
   BarcodeList list = Parse(title + "\n" + line + "\n", false);
   EXPECT_EQ(list.titles[16], "T16:");
-  EXPECT_EQ(list.texts[1].substr(0, 8), "T1:v1\nT2");
-  EXPECT_NE(list.texts[1].find("T16:v16\nv17\nv18\n"), std::string::npos);
+  EXPECT_EQ(list.Text(1).substr(0, 8), "T1:v1\nT2");
+  EXPECT_NE(list.Text(1).find("T16:v16\nv17\nv18\n"), std::string::npos);
 }
 
 TEST(BarcodeList, LinesBeyondTheTablesAreCountedAndChecked) {
@@ -148,8 +148,7 @@ TEST(BarcodeList, LinesBeyondTheTablesAreCountedAndChecked) {
   for (int k = 0; k < 16500; ++k) file += std::to_string(1000000000000LL + k) + "\tA\n";
   BarcodeList list = Parse(file, true);
   EXPECT_EQ(list.lineCount, 16501u);
-  EXPECT_EQ(list.barcodes.size(), LIST_CAPACITY);
-  EXPECT_EQ(list.texts.size(), LIST_CAPACITY);
+  EXPECT_EQ(list.records.size(), LIST_CAPACITY);
 
   // A bad line past the tables still gives its own line number.
   EXPECT_EQ(ParseError(file + "12345678901234\tA\n", true), "第16502行的条码大于13位,请调整后再重新生成\r\n");
@@ -240,21 +239,21 @@ TEST(SortRecords, AgreesWithTheExchangeSortAndKeepsTextsWithBarcodes) {
     BarcodeList fast = ListOf(barcodes), plain = fast;
     SortRecords(fast);
     ReferenceExchangeSort(plain);
-    EXPECT_EQ(fast.barcodes, plain.barcodes);
-    EXPECT_EQ(fast.texts, plain.texts);
+    EXPECT_EQ(fast.records, plain.records);
+    for (std::size_t k = 1; k < fast.records.size(); ++k) EXPECT_EQ(fast.Text(k), plain.Text(k));
   }
 }
 
 TEST(SortRecords, FillSortsAfterDigitsAndGbkCharactersAfterTheFill) {
   BarcodeList list = ListOf({"\xD6\xD0", "123", "1234567890123", "0"});
   SortRecords(list);
-  EXPECT_EQ(Field(list.barcodes[1]), Filled("0"));
-  EXPECT_EQ(Field(list.barcodes[2]), "1234567890123");
-  EXPECT_EQ(Field(list.barcodes[3]), Filled("123"));
+  EXPECT_EQ(Field(list.records[1].barcode), Filled("0"));
+  EXPECT_EQ(Field(list.records[2].barcode), "1234567890123");
+  EXPECT_EQ(Field(list.records[3].barcode), Filled("123"));
   // As a character 0xD6D0 is above the single byte 0xFF.
-  EXPECT_EQ(Field(list.barcodes[4]), Filled("\xD6\xD0"));
-  EXPECT_EQ(list.texts[1], "Name:t3\n");
-  EXPECT_EQ(list.texts[4], "Name:t0\n");
+  EXPECT_EQ(Field(list.records[4].barcode), Filled("\xD6\xD0"));
+  EXPECT_EQ(list.Text(1), "Name:t3\n");
+  EXPECT_EQ(list.Text(4), "Name:t0\n");
 }
 
 // Character by character from the start, the plain way.

@@ -31,13 +31,7 @@ struct Built {
 
 Built Build(const std::vector<std::pair<std::string, std::string>>& records) {
   BarcodeList list;
-  list.barcodes.push_back(MakeBarcodeField(""));
-  list.texts.emplace_back();
-  for (const auto& [barcode, text] : records) {
-    list.barcodes.push_back(MakeBarcodeField(barcode));
-    list.texts.push_back(text.substr(0, MAX_TEXT_LENGTH));
-  }
-  list.lineCount = records.size() + 1;
+  for (const auto& [barcode, text] : records) list.AddWholeText(barcode, text);
   Built built;
   built.end = FlashImageEnd(list, records.size());
   BuildFlashImage(list, records.size(), built.image.data());

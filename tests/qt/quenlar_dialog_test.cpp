@@ -409,7 +409,7 @@ TEST_F(QuenlarDialogTest, OpenPicksTheListWithTheThreeChoicesAndCancelKeepsThePa
     QTest::mouseClick(Button(IDC_BROWSE_BUTTON), Qt::LeftButton);  // returns when the picker has closed
     answer.stop();
     ASSERT_TRUE(answered);
-    EXPECT_EQ(filters, (QStringList{QStringLiteral("(*.txt)"), QStringLiteral("(*.fw)"), QStringLiteral("所有文件(*.*)")}));
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("(*.txt)"), QStringLiteral("(*.fw)"), QStringLiteral("所有文件(*.*)"), QStringLiteral("(*.csv)")}));
     EXPECT_EQ(ControlTextOf(Control(IDC_FILE_EDIT)), list) << accept;  // a cancel leaves it as it was
     EXPECT_EQ(g_fileName, accept ? list.toStdString() : "before");
   }

@@ -8,7 +8,7 @@ inline bool ReferenceFindDuplicate(const BarcodeList& list, DuplicatePair& pair)
   const std::size_t n = list.RecordCount();
   for (std::size_t i = 1; i < n; ++i)
     for (std::size_t j = i + 1; j <= n; ++j)
-      if (list.barcodes[i] == list.barcodes[j]) {
+      if (list.records[i].barcode == list.records[j].barcode) {
         pair = {i + 1, j + 1};
         return true;
       }
@@ -19,8 +19,6 @@ inline void ReferenceExchangeSort(BarcodeList& list) {
   const std::size_t n = list.RecordCount();
   for (std::size_t pass = 1; pass < n; ++pass)
     for (std::size_t k = 1; k + pass <= n; ++k)
-      if (CompareBarcodeFields(list.barcodes[k], list.barcodes[k + 1]) > 0) {
-        std::swap(list.barcodes[k], list.barcodes[k + 1]);
-        std::swap(list.texts[k], list.texts[k + 1]);
-      }
+      if (CompareBarcodeFields(list.records[k].barcode, list.records[k + 1].barcode) > 0)
+        std::swap(list.records[k], list.records[k + 1]);  // the text goes with its record
 }

@@ -8,7 +8,7 @@
 #include "app/win32/file_filter.h"
 #include "app/win32/iconic_paint.h"
 #include "app/win32/program_name.h"
-#include "app/win32/wide_text.h"
+#include "format/text_encoding.h"
 
 namespace {
 

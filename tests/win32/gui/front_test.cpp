@@ -11,7 +11,7 @@
 #include "app/win32/file_filter.h"
 #include "app/win32/iconic_paint.h"
 #include "app/win32/program_name.h"
-#include "app/win32/wide_text.h"
+#include "format/text_encoding.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using namespace std::string_literals;
 
 TEST(OpenFileFilter, LoaderFilterGivesThreeChoicesEndedByTwoNuls) {
   EXPECT_EQ(OpenFileFilter(FILE_DIALOG_FILTER),
-            L"(*.txt)\0*.txt\0(*.fw)\0*.fw\0所有文件(*.*)\0*.*\0\0"s);
+            L"(*.txt)\0*.txt\0(*.fw)\0*.fw\0所有文件(*.*)\0*.*\0(*.csv)\0*.csv\0\0"s);
 }
 
 TEST(OpenFileFilter, ListWithoutClosingBarsStillEndsInTwoNuls) {

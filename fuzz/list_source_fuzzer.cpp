@@ -1,0 +1,64 @@
+// Any bytes as a list file in any encoding and either separator, as the load
+// job reads it: the encoding step, then the reader. Whatever is accepted must
+// convert into an image that checks out, in which every record is found with
+// its text, no text is longer than 200 bytes, every message is UTF-8, and
+// nothing is read or written out of bounds.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "format/flash_database.h"
+#include "format/utf8.h"
+#include "loader/convert/barcode_list.h"
+#include "loader/convert/flash_image.h"
+#include "loader/convert/list_encoding.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t choice = data[0];
+  ListOptions options;
+  options.check13 = choice & 1;
+  options.syntax = choice & 2 ? ListSyntax::Csv : ListSyntax::Tab;
+  static const ListEncoding encodings[] = {ListEncoding::Auto, ListEncoding::Gbk, ListEncoding::Utf8,
+                                           ListEncoding::Utf16};
+  options.encoding = encodings[(choice >> 2) & 3];
+  const std::string_view file(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  std::string gbk, message;
+  const char* readAs = nullptr;
+  if (!ListToGbk(file, options.encoding, gbk, readAs, message)) {
+    if (message.empty() || ValidUtf8Prefix(message) != message.size()) std::abort();
+    return 0;
+  }
+  if (options.encoding == ListEncoding::Gbk && readAs) std::abort();
+  BarcodeList list;
+  if (!ParseBarcodeList(readAs ? gbk : std::string(file), options, list, message)) {
+    if (message.empty()) std::abort();
+    return 0;
+  }
+  const std::size_t n = list.RecordCount();
+  if (n > MAX_RECORDS) return 0;
+  if ((list.textsCut == 0) != (list.firstCutLine == 0) || list.firstCutLine > list.lineCount) std::abort();
+  const std::vector<std::uint32_t> order = SortedRecordNumbers(list);
+  DuplicatePair pair;
+  if (FindDuplicateBarcode(list, order, pair)) {
+    if (!(pair.firstLine < pair.secondLine && pair.secondLine <= list.lineCount)) std::abort();
+    return 0;
+  }
+  const std::size_t end = FlashImageEnd(list, n);
+  if (end > IMAGE_BUFFER_SIZE) return 0;
+  // A buffer just as large as the image, so any write past E is caught.
+  std::vector<std::uint8_t> image(end, 0xFF);
+  BuildFlashImage(list, order, image.data());
+  ImageSummary summary;
+  std::string problem;
+  if (!CheckImage(image.data(), image.size(), summary, problem) || summary.database.records != n) std::abort();
+  for (std::size_t k = 1; k <= n; ++k) {
+    const std::string text = list.Text(k);
+    if (text.size() > MAX_TEXT_LENGTH) std::abort();
+    auto found = LookUpBarcode(image.data() + IMAGE_HEADER_SIZE, end - IMAGE_HEADER_SIZE, list.records[k].barcode);
+    if (!found || *found != text) std::abort();
+  }
+  return 0;
+}
