@@ -1,0 +1,95 @@
+// The whole `quenlar-cli convert LIST -o IMAGE` process against `cp LIST
+// COPY` of the same file, in one run: the median wall time of each over
+// alternating runs, their ratio, and the peak memory (maximum resident set)
+// of the conversion. The list is the largest the loader takes: 15000 records
+// in random order, each text 80 bytes as the image stores it.
+//
+//   cli_convert_bench [QUENLAR_CLI] [RUNS]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/temp_file.h"
+
+namespace {
+
+// "Name:" + 31 two-byte GBK characters + LF + "Price:" + "12.50" + LF = 80 bytes.
+std::string LargestList() {
+  std::string name;
+  for (int i = 0; i < 31; ++i) name += "\xC9\xCC";  // one GBK character
+  std::string file = "Code\tName\tPrice\r\n";
+  std::vector<std::uint64_t> codes(15000);
+  for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = 6900000000000ULL + k * 7919;
+  std::shuffle(codes.begin(), codes.end(), std::mt19937(1));
+  for (std::uint64_t code : codes) file += std::to_string(code) + "\t" + name + "\t12.50\r\n";
+  return file;
+}
+
+struct Run {
+  double ms;
+  long maxRssKb;
+  int status;
+};
+
+Run Spawn(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen("/dev/null", "w", stdout)) _exit(127);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const auto end = std::chrono::steady_clock::now();
+  return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss,
+          WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string cli = argc > 1 ? argv[1] : QUENLAR_CLI_PATH;
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 41;
+  TempFolder folder;
+  const std::string list = folder.Write("list.txt", LargestList());
+  const std::string copy = folder.PathOf("copy.txt"), image = folder.PathOf("image.bin");
+
+  std::vector<double> copyMs, convertMs;
+  long peakKb = 0;
+  for (int i = 0; i < runs; ++i) {
+    const Run c = Spawn({"/bin/cp", list, copy});
+    const Run q = Spawn({cli, "convert", list, "-o", image});
+    if (c.status != 0 || q.status != 0) {
+      std::fprintf(stderr, "cli_convert_bench: a run failed (cp %d, convert %d)\n", c.status, q.status);
+      return 1;
+    }
+    copyMs.push_back(c.ms);
+    convertMs.push_back(q.ms);
+    peakKb = std::max(peakKb, q.maxRssKb);
+  }
+  const double cp = Median(copyMs), convert = Median(convertMs);
+  std::printf("list: 15000 records, 80-byte texts, %zu bytes; %d runs each\n",
+              static_cast<std::size_t>(LargestList().size()), runs);
+  std::printf("cp:      median %.2f ms\n", cp);
+  std::printf("convert: median %.2f ms  (%.2fx cp, goal <= 2.5x)\n", convert, convert / cp);
+  std::printf("convert: peak memory %.2f MB (goal <= 8 MB)\n", static_cast<double>(peakKb) / 1024.0);
+  return 0;
+}
