@@ -99,11 +99,19 @@ TransferResult ReadReportBounded(int fd, std::uint8_t* data, std::size_t length,
   std::vector<std::uint8_t> report(length);
   report[0] = 0;
   const Deadline deadline(timeoutMs);
+  // Reports of other collections are read through; past the deadline only
+  // as many as a node queues (the hidraw driver keeps 64), so that a stream
+  // of them cannot hold the read beyond its time-out.
+  constexpr int NODE_QUEUE = 64;
+  int lateDropped = 0;
   for (;;) {
     const ssize_t n = read(fd, report.data() + offset, length - offset);
     if (n > 0) {
       const std::size_t got = static_cast<std::size_t>(n) + offset;
-      if (shape.acceptedIds && !(*shape.acceptedIds)[report[0]]) continue;  // another collection's
+      if (shape.acceptedIds && !(*shape.acceptedIds)[report[0]]) {  // another collection's
+        if (deadline.RemainingMs() == 0 && ++lateDropped > NODE_QUEUE) return TimedOut();
+        continue;
+      }
       std::memcpy(data, report.data(), got);
       return Completed(got);
     }

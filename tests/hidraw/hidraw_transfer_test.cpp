@@ -192,6 +192,20 @@ TEST_F(SocketPairTest, OnlyOtherCollectionsReportsIsATimeOutWithNothingWritten) 
   EXPECT_EQ(buffer[1], 0xEE);
 }
 
+// More reports of other collections than a node can queue, then ours: the
+// read past its deadline gives up rather than reading on for ever.
+TEST_F(SocketPairTest, AStreamOfOtherCollectionsReportsCannotHoldTheReadPastItsTimeOut) {
+  for (int i = 0; i < 100; ++i) DeviceSends(Numbered(0x01, 9, static_cast<std::uint8_t>(i)));
+  DeviceSends(Numbered(0xBA, 64, 0x30));
+  std::bitset<256> vendor;
+  vendor.set(0xBA);
+  std::array<std::uint8_t, 64> buffer;
+  buffer.fill(0xEE);
+  const auto result = ReadReportBounded(ours_, buffer.data(), buffer.size(), 0, {false, &vendor});
+  EXPECT_EQ(result.outcome, Transfer::TimedOut);
+  EXPECT_EQ(buffer[0], 0xEE);
+}
+
 TEST_F(SocketPairTest, UnnumberedReportGetsAZeroIdByteInFront) {
   DeviceSends({0x02, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00});  // a keyboard's 8 bytes
   std::array<std::uint8_t, 9> buffer;
