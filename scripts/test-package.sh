@@ -57,7 +57,7 @@ for path in /usr/bin/quenlar /usr/bin/tessaloom /usr/bin/quenlar-cli /usr/bin/te
   /usr/lib/udev/rules.d/70-quenlar-scanner.rules \
   /usr/share/applications/quenlar.desktop /usr/share/applications/tessaloom.desktop \
   /usr/share/icons/hicolor/48x48/apps/quenlar.png /usr/share/icons/hicolor/256x256/apps/tessaloom.png \
-  /usr/share/man/man1/quenlar-cli.1 /usr/share/man/man1/tessaloom-cli.1 \
+  /usr/share/man/man1/quenlar-cli.1.gz /usr/share/man/man1/tessaloom-cli.1.gz \
   /usr/share/bash-completion/completions/quenlar-cli /usr/share/bash-completion/completions/tessaloom-cli \
   /usr/share/doc/quenlar/copyright /usr/share/doc/quenlar/examples/price-list.txt; do
   grep -qxF "$path" <<<"$contents" || fail "the .deb lacks $path"
@@ -101,8 +101,12 @@ got=$(quenlar-cli inspect --flash "$work/flash.bin" 6950740943218 2>&1)
 grep -qxF "6950740943218: 品名:旺旺雪饼经典 | 单价:10.90 | 单位:袋" <<<"$got" ||
   fail "the loaded flash does not show the example's first article: $got"
 
-[[ $(man -w quenlar-cli 2>/dev/null) == /usr/share/man/man1/quenlar-cli.1* ]] || fail "man -w quenlar-cli: $(man -w quenlar-cli 2>&1)"
-[[ $(man -w tessaloom-cli 2>/dev/null) == /usr/share/man/man1/tessaloom-cli.1* ]] || fail "man -w tessaloom-cli"
+# The installed man pages as man shows them.
+for program in quenlar-cli tessaloom-cli; do
+  [[ $(man -w "$program" 2>/dev/null) == "/usr/share/man/man1/$program.1.gz" ]] || fail "man -w $program: $(man -w "$program" 2>&1)"
+  page=$(MANWIDTH=80 man -P cat "$program" 2>&1)
+  grep -qE "^ +$program +- " <<<"$page" || fail "man $program has no NAME line: $(head -5 <<<"$page")"
+done
 for program in quenlar-cli tessaloom-cli; do
   got=$(bash --norc -c "source /usr/share/bash-completion/completions/$program && complete -p $program" 2>&1)
   [[ $got == "complete -F _${program//-/_} $program" ]] || fail "completion of $program: $got"
