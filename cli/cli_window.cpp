@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "link/messages.h"
+#include "loader/job_status.h"
 #include "loader/resource.h"
 
 #ifdef _WIN32

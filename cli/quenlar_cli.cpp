@@ -36,6 +36,7 @@
 #include "loader/flash/erase_job.h"
 #include "loader/flash/image_buffer.h"
 #include "loader/flash/read_back.h"
+#include "loader/job_status.h"
 #include "sim/nor_flash.h"
 #include "sim/virtual_scanner.h"
 

@@ -10,6 +10,11 @@
 
 #include "link/job_window.h"
 
+// The messages the calls become, which the dialogs handle.
+inline constexpr unsigned WM_SHOW_MESSAGE = 1224;  // WM_USER + 200
+inline constexpr unsigned WM_APPEND_LOG = 1225;    // WM_USER + 201
+inline constexpr unsigned WM_SET_STATUS = 1226;    // WM_USER + 202
+
 class Win32JobWindow : public JobWindow {
  public:
   // The dialog the calls go to; set in its WM_INITDIALOG.

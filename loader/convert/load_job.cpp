@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "link/job_window.h"
+#include "loader/job_status.h"
 #include "loader/resource.h"
 #include "loader/convert/barcode_list.h"
 #include "loader/convert/flash_image.h"

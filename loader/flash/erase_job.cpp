@@ -3,6 +3,7 @@
 #include "format/flash_database.h"
 #include "link/hid_link.h"
 #include "link/job_window.h"
+#include "loader/job_status.h"
 #include "loader/resource.h"
 #include "loader/flash/connect_scanner.h"
 #include "loader/flash/download.h"

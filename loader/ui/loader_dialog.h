@@ -8,6 +8,7 @@
 #include "app/job_thread.h"
 #include "link/job_window.h"
 #include "link/platform.h"
+#include "loader/job_status.h"
 #include "loader/resource.h"
 
 // The file picker's choices: text files, .fw files, all files, then
@@ -18,7 +19,7 @@ inline constexpr char FILE_DIALOG_DEFAULT_EXTENSION[] = "txt";
 // One log entry: "-----2024-03-05  14:07:09:042-----\r\n", the text, "\r\n\r\n".
 std::string FormatLogEntry(const hid::LocalTime& time, std::string_view text);
 
-// The lamp's bitmap for a WM_SET_STATUS value: red, green, or yellow for
+// The lamp's bitmap for a status value: red, green, or yellow for
 // every other value.
 int StatusBitmap(int status);
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/qt/deferred_close.h"
+#include "loader/job_status.h"
 #include "tests/qt/qt_test_support.h"
 
 namespace {
