@@ -1,8 +1,9 @@
 #pragma once
 // A dialog template as the resource script writes it (controls with class,
 // text, position and size in dialog units, and window styles), and the Qt
-// widgets built from it. The template is the one source of a dialog's
-// layout; the styles decide which widget each control becomes.
+// widgets built from it. The resource script is the one source of a dialog's
+// layout: make_dialog_template.py writes the programs' templates from it at
+// build time. The styles decide which widget each control becomes.
 #include <QFont>
 #include <QString>
 #include <QWidget>
@@ -15,20 +16,27 @@
 
 #include "app/qt/dialog_units.h"
 
-// Window and control styles that the templates use.
+// Window and control styles that the templates use, and those the resource
+// compiler gives each kind of control.
+inline constexpr std::uint32_t WS_CHILD = 0x40000000;
 inline constexpr std::uint32_t WS_VISIBLE = 0x10000000;
 inline constexpr std::uint32_t WS_DISABLED = 0x08000000;
 inline constexpr std::uint32_t WS_BORDER = 0x00800000;
 inline constexpr std::uint32_t WS_VSCROLL = 0x00200000;
 inline constexpr std::uint32_t WS_HSCROLL = 0x00100000;
+inline constexpr std::uint32_t WS_GROUP = 0x00020000;
 inline constexpr std::uint32_t WS_TABSTOP = 0x00010000;
+inline constexpr std::uint32_t SS_LEFT = 0x0000;
 inline constexpr std::uint32_t SS_CENTER = 0x0001;
 inline constexpr std::uint32_t SS_RIGHT = 0x0002;
+inline constexpr std::uint32_t ES_LEFT = 0x0000;
 inline constexpr std::uint32_t ES_MULTILINE = 0x0004;
+inline constexpr std::uint32_t ES_AUTOVSCROLL = 0x0040;
 inline constexpr std::uint32_t ES_AUTOHSCROLL = 0x0080;
 inline constexpr std::uint32_t ES_READONLY = 0x0800;
 inline constexpr std::uint32_t ES_NUMBER = 0x2000;
 inline constexpr std::uint32_t BS_TYPEMASK = 0x000F;
+inline constexpr std::uint32_t BS_PUSHBUTTON = 0x0000;
 inline constexpr std::uint32_t BS_DEFPUSHBUTTON = 0x0001;
 inline constexpr std::uint32_t BS_CHECKBOX = 0x0002;
 inline constexpr std::uint32_t BS_AUTOCHECKBOX = 0x0003;
