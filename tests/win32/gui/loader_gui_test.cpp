@@ -217,6 +217,68 @@ TEST_F(LoaderDialogTest, EscapeEndsTheProgramAtOnceEvenDuringALoad) {
   EXPECT_EQ(std::find(lines.begin(), lines.end(), CLEAN_SUMMARY), lines.end());
 }
 
+// The keyboard once 加载文件 has started a job, by the mouse or by Space:
+// the button is disabled under the focus, and the dialog's thread must
+// still have a focus window, during the job and after it, so that Escape
+// typed on the keyboard ends the program.
+struct KeyboardCase {
+  const char* name;
+  bool bySpace;
+  bool afterTheJob;
+};
+void PrintTo(const KeyboardCase& c, std::ostream* out) { *out << c.name; }
+
+class LoaderKeyboard : public LoaderDialogTest, public testing::WithParamInterface<KeyboardCase> {};
+
+TEST_P(LoaderKeyboard, KeepsAFocusAndEscapeEndsTheProgram) {
+  Open(REALTIME_SCANNER);
+  ASSERT_TRUE(probe::SetControlText(dialog, FILE_EDIT, Example("price-list.txt")));
+  ASSERT_TRUE(probe::BringToFront(dialog));
+  if (GetParam().bySpace) {
+    // By Tab from the edit, where the focus is when the dialog opens.
+    const auto focusReaches = [&](int id) {
+      return probe::WaitUntil([&] { return probe::FocusOfThread(dialog) == GetDlgItem(dialog, id); }, BOX_WAIT_MS);
+    };
+    ASSERT_TRUE(focusReaches(FILE_EDIT));
+    ASSERT_TRUE(probe::TypeKey(VK_TAB));
+    ASSERT_TRUE(focusReaches(BROWSE_BUTTON));
+    ASSERT_TRUE(probe::TypeKey(VK_TAB));
+    ASSERT_TRUE(focusReaches(LOAD_BUTTON));
+    ASSERT_TRUE(probe::TypeKey(VK_SPACE));
+  } else {
+    // On a loaded machine the first click may come before the dialog takes
+    // the mouse: click again until a job shows that it has started.
+    ASSERT_TRUE(probe::WaitUntil(
+        [&] {
+          return probe::ClickWithMouse(dialog, LOAD_BUTTON) &&
+                 probe::WaitUntil([&] { return !probe::ControlEnabled(dialog, LOAD_BUTTON); }, 2000);
+        },
+        JOB_END_MS));
+  }
+  ASSERT_TRUE(probe::WaitUntil([&] { return !probe::ControlEnabled(dialog, LOAD_BUTTON); }, JOB_END_MS))
+      << "no job started";
+  if (GetParam().afterTheJob) {
+    ASSERT_TRUE(WaitForJobEnd());
+  }
+  const HWND focus = probe::FocusOfThread(dialog);
+  EXPECT_NE(focus, nullptr) << "the keyboard reaches no control";
+  EXPECT_TRUE(focus == nullptr || IsWindowEnabled(focus)) << "the focus is on a disabled control";
+  if (!GetParam().afterTheJob) {
+    EXPECT_FALSE(probe::ControlEnabled(dialog, LOAD_BUTTON)) << "the job had ended";
+  }
+  ASSERT_TRUE(probe::TypeKey(VK_ESCAPE));
+  DWORD code = 1;
+  ASSERT_TRUE(program.WaitForExit(code, BOX_WAIT_MS)) << "Escape did not end the program";
+  EXPECT_EQ(code, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartAndMoment, LoaderKeyboard,
+                         testing::Values(KeyboardCase{"ClickDuringTheJob", false, false},
+                                         KeyboardCase{"ClickAfterTheJob", false, true},
+                                         KeyboardCase{"SpaceDuringTheJob", true, false},
+                                         KeyboardCase{"SpaceAfterTheJob", true, true}),
+                         [](const testing::TestParamInfo<KeyboardCase>& p) { return p.param.name; });
+
 TEST_F(LoaderDialogTest, CloseDuringALoadWaitsForTheJobToEnd) {
   Open(REALTIME_SCANNER);
   StartLoad(Example("price-list.txt"));

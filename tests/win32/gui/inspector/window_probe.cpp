@@ -101,6 +101,54 @@ bool PostKey(HWND dialog, int id, WORD virtualKey) {
          PostMessageW(control, WM_KEYUP, virtualKey, up);
 }
 
+bool BringToFront(HWND dialog) {
+  if (GetForegroundWindow() == dialog) return true;
+  SetForegroundWindow(dialog);
+  return WaitUntil([&] { return GetForegroundWindow() == dialog; }, SEND_TIMEOUT_MS);
+}
+
+bool ClickWithMouse(HWND dialog, int id) {
+  const HWND control = GetDlgItem(dialog, id);
+  RECT rect{};
+  if (!control || !GetWindowRect(control, &rect)) return false;
+  // Absolute positions run from 0 to 65535 across the primary screen.
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  if (width < 2 || height < 2) return false;
+  INPUT mouse[3]{};
+  for (INPUT& input : mouse) input.type = INPUT_MOUSE;
+  mouse[0].mi.dx = MulDiv((rect.left + rect.right) / 2, 65535, width - 1);
+  mouse[0].mi.dy = MulDiv((rect.top + rect.bottom) / 2, 65535, height - 1);
+  mouse[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  mouse[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  mouse[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  if (SendInput(1, mouse, sizeof(INPUT)) != 1) return false;
+  // The press only once the pointer is over the control.
+  POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  WaitUntil(
+      [&] {
+        POINT at{};
+        return GetCursorPos(&at) && at.x == centre.x && at.y == centre.y;
+      },
+      SEND_TIMEOUT_MS);
+  return SendInput(2, mouse + 1, sizeof(INPUT)) == 2;
+}
+
+bool TypeKey(WORD virtualKey) {
+  INPUT key[2]{};
+  key[0].type = key[1].type = INPUT_KEYBOARD;
+  key[0].ki.wVk = key[1].ki.wVk = virtualKey;
+  key[0].ki.wScan = key[1].ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+  key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  return SendInput(2, key, sizeof(INPUT)) == 2;
+}
+
+HWND FocusOfThread(HWND dialog) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
 bool ControlEnabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
 bool WaitTillPostedTaken(HWND dialog, int id, DWORD timeoutMs) {

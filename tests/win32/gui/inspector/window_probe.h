@@ -50,6 +50,20 @@ bool Click(HWND dialog, int id);
 bool PostKey(HWND dialog, int id, WORD virtualKey);
 bool ControlEnabled(HWND dialog, int id);
 
+// Real input, as the mouse and the keyboard give it: through the system's
+// input queue to whatever window is under the pointer or has the focus,
+// not posted to a chosen control.
+// Brings the dialog to the front so that it takes the keyboard.
+bool BringToFront(HWND dialog);
+// Moves the pointer to the middle of control `id` and presses and releases
+// the left button there.
+bool ClickWithMouse(HWND dialog, int id);
+// Presses and releases one key.
+bool TypeKey(WORD virtualKey);
+// The window that has the keyboard focus on the dialog's thread; null when
+// none has it (the keys then reach no control).
+HWND FocusOfThread(HWND dialog);
+
 // Waits until the program's loop has taken every message posted to it so
 // far: the loop takes posted messages in order, so a change of button `id`'s
 // pushed state posted after them shows when it is through. The state is put
