@@ -10,17 +10,19 @@ CQuenlarApp theApp;
 namespace {
 
 constexpr char USAGE[] =
-    "usage: Quenlar.exe [--virtual[=OPTIONS]] [--device PATH]\n"
+    "usage: Quenlar.exe [--virtual[=OPTIONS]] [--device PATH] [LIST]\n"
     "OPTIONS are the virtual scanner's, as quenlar-cli takes them.";
 
 }  // namespace
 
 BOOL CQuenlarApp::InitInstance() {
-  const Win32DialogProgram program{USAGE, LOADER_PROFILE, false, false};
-  m_exitCode = RunWin32DialogProgram(program, [this](const std::string&) {
+  const Win32DialogProgram program{USAGE, LOADER_PROFILE, false, true};
+  m_exitCode = RunWin32DialogProgram(program, [this](const std::string& list) {
     CQuenlarDlg dialog;
     const HWND window = dialog.Create();
     if (!window) return false;
+    // A list given on the command line ("Open with") stands in the file field, as if picked.
+    if (!list.empty()) dialog.OpenList(list);
     RunMessageLoop(window);
     return true;
   });

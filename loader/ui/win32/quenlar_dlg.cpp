@@ -1,6 +1,7 @@
 #include "loader/ui/win32/quenlar_dlg.h"
 
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 
@@ -58,6 +59,7 @@ INT_PTR CQuenlarDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam != IDC_STATUS_BUTTON) return FALSE;
       DrawStatusButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
+    case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return TRUE;
     case WM_CLOSE: OnClose(); return TRUE;
     case WM_TIMER:
       if (m_close.JobEnded(m_hWnd, wParam)) Destroy();
@@ -92,6 +94,7 @@ BOOL CQuenlarDlg::OnInitDialog() {
   // g_outReport and g_inReport are the link's own static buffers: bound already.
   LoadStatusBitmap(IDB_STATUS_DONE);
   CheckDlgButton(m_hWnd, IDC_CHECK13, BST_CHECKED);
+  DragAcceptFiles(m_hWnd, TRUE);
   m_logic.OnInitDialog();
   return TRUE;
 }
@@ -116,6 +119,20 @@ void CQuenlarDlg::OnBrowse() {
   if (!GetOpenFileNameW(&request)) return;  // cancelled: nothing changes
   path.resize(path.find(L'\0'));
   m_logic.OnBrowse(Utf8FromWide(path));
+}
+
+void CQuenlarDlg::OpenList(const std::string& path) { m_logic.OnBrowse(path); }
+
+// The first file dropped; a folder or several files change nothing.
+void CQuenlarDlg::OnDropFiles(HDROP drop) {
+  if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+    std::wstring path(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+    path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (!path.empty() && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+      OpenList(Utf8FromWide(path));
+  }
+  DragFinish(drop);
 }
 
 void CQuenlarDlg::OnLoadFile() { m_logic.OnLoadFile(); }

@@ -4,6 +4,9 @@
 // LoaderDialog, and the jobs' three messages are handled here, on the
 // dialog's thread.
 #include <windows.h>
+#include <shellapi.h>
+
+#include <string>
 
 #include "loader/ui/loader_dialog.h"
 #include "app/win32/deferred_close.h"
@@ -26,6 +29,9 @@ class CQuenlarDlg {
   bool OnPaint();
   HCURSOR OnQueryDragIcon() const;
   void OnBrowse();
+  // A list opened from outside (the command line, a file dropped onto the
+  // dialog): into the file field, as if picked with 打开.
+  void OpenList(const std::string& path);
   void OnLoadFile();
   void OnClearLog();
   void OnEraseLoadedData();
@@ -40,6 +46,7 @@ class CQuenlarDlg {
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void OnCommand(int id, int code);
+  void OnDropFiles(HDROP drop);
   // The close box, and OnOK / OnCancel: put off while a job runs.
   void OnClose();
   void Destroy();

@@ -35,8 +35,10 @@ const std::vector<std::wstring> LOADED_LOG = {
 
 class LoaderDialogTest : public testing::Test {
  protected:
-  void Open(const std::wstring& scanner) {
-    ASSERT_TRUE(program.Start(QUENLAR_EXE, {scanner}));
+  void Open(const std::wstring& scanner, const std::vector<std::wstring>& more = {}) {
+    std::vector<std::wstring> arguments{scanner};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    ASSERT_TRUE(program.Start(QUENLAR_EXE, arguments));
     dialog = program.WaitForDialog(L"Quenlar");
     ASSERT_NE(dialog, nullptr);
   }
@@ -112,6 +114,19 @@ TEST_F(LoaderDialogTest, LoadsTheExampleListIntoTheScanner) {
   EXPECT_EQ(Lamp(), LAMP_GREEN);
   EXPECT_TRUE(Boxes().empty());
   EXPECT_TRUE(probe::SaveScreenshot(dialog, ArtifactPath(L"quenlar-after-load.bmp")));
+  CloseAndExpectCleanEnd();
+}
+
+// "Open with" and a command line hand the loader one list: it stands in the
+// file field as if picked with 打开 and loads with a click.
+TEST_F(LoaderDialogTest, ListOnTheCommandLineIsReadyToLoad) {
+  const std::wstring list = Example("price-list.txt");
+  Open(L"--virtual", {list});
+  EXPECT_EQ(probe::ControlText(dialog, FILE_EDIT), list);
+  ASSERT_TRUE(probe::WaitUntil(
+      [&] { return probe::Click(dialog, LOAD_BUTTON) && !probe::ControlEnabled(dialog, LOAD_BUTTON); }, JOB_END_MS));
+  ASSERT_TRUE(WaitForJobEnd());
+  EXPECT_EQ(LogTexts(), LOADED_LOG);
   CloseAndExpectCleanEnd();
 }
 
