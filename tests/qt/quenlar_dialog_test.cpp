@@ -9,7 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 
 #include "app/close_pending.h"
@@ -464,6 +467,44 @@ TEST_F(QuenlarDialogTest, PickerReopensInTheFolderOfTheLastPick) {
     EXPECT_EQ(shownFolder, step.nextFolder) << "after picking " << step.pick.toStdString();
   }
   EXPECT_EQ(ControlTextOf(Control(IDC_FILE_EDIT)), inSecond);
+}
+
+// A file dropped anywhere on the dialog goes into the file field as if
+// picked; a folder, several files or text change nothing. Each row: where
+// it is dropped, what, and whether it is taken.
+TEST_F(QuenlarDialogTest, DroppedListGoesIntoTheFileField) {
+  Start("loading");
+  const QString list = QString::fromStdString(ExamplePath("price-list.txt"));
+  const struct {
+    const char* name;
+    int onto;
+    QList<QUrl> urls;
+    bool taken;
+  } drops[] = {
+      {"onto the file field", IDC_FILE_EDIT, {QUrl::fromLocalFile(list)}, true},
+      {"onto the log", IDC_LOG_EDIT, {QUrl::fromLocalFile(list)}, true},
+      {"onto the lamp", IDC_STATUS_BUTTON, {QUrl::fromLocalFile(list)}, true},
+      {"a folder", IDC_FILE_EDIT, {QUrl::fromLocalFile(QFileInfo(list).absolutePath())}, false},
+      {"two files", IDC_LOG_EDIT, {QUrl::fromLocalFile(list), QUrl::fromLocalFile(list)}, false},
+      {"a web address", IDC_FILE_EDIT, {QUrl(QStringLiteral("https://example.com/list.txt"))}, false},
+  };
+  for (const auto& drop : drops) {
+    SCOPED_TRACE(drop.name);
+    g_fileName = "before";
+    qobject_cast<QLineEdit*>(Control(IDC_FILE_EDIT))->setText(QStringLiteral("before"));
+    QMimeData data;
+    data.setUrls(drop.urls);
+    QWidget* target = Control(drop.onto);
+    const QPoint middle = target->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_EQ(enter.isAccepted(), drop.taken);
+    QDropEvent dropped(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    const QString expected = drop.taken ? list : QStringLiteral("before");
+    EXPECT_EQ(ControlTextOf(Control(IDC_FILE_EDIT)), expected);
+    EXPECT_EQ(g_fileName, expected.toStdString());
+  }
 }
 
 }  // namespace

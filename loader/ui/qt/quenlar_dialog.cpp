@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -21,6 +23,16 @@ namespace {
 // The folder of the last file picked, for the life of the program, as the
 // system's picker remembers it on Windows.
 QString g_lastPickedFolder;
+
+// The one local file of a drag; empty for several files, a folder or
+// anything else.
+QString DraggedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1) return QString();
+  const QUrl url = data->urls().constFirst();
+  if (!url.isLocalFile()) return QString();
+  const QFileInfo file(url.toLocalFile());
+  return file.isFile() ? file.absoluteFilePath() : QString();
+}
 
 void ConnectClicked(QWidget* control, QObject* context, const std::function<void()>& handler) {
   if (auto* button = qobject_cast<QAbstractButton*>(control))
@@ -41,6 +53,10 @@ CQuenlarDlg::CQuenlarDlg()
   log_ = qobject_cast<QPlainTextEdit*>(Control(IDC_LOG_EDIT));
   BindControls();
   OnInitDialog();
+  // Drops go to the children under the pointer; only widgets that accept
+  // drops get them, and the filter takes them there.
+  setAcceptDrops(true);
+  for (QWidget* child : findChildren<QWidget*>()) child->setAcceptDrops(true);
   qApp->installEventFilter(this);
 }
 
@@ -74,6 +90,8 @@ void CQuenlarDlg::OnBrowse() {
   g_lastPickedFolder = QFileInfo(picked).absolutePath();
   handlers_.OnBrowse(picked.toStdString());
 }
+
+void CQuenlarDlg::OpenList(const QString& path) { handlers_.OnBrowse(path.toStdString()); }
 
 void CQuenlarDlg::OnLoadFile() { handlers_.OnLoadFile(); }
 
@@ -120,8 +138,26 @@ void CQuenlarDlg::reject() {
 }
 
 bool CQuenlarDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-  if (static_cast<QWidget*>(watched)->window() != this) return false;
+  if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this) return false;
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (DraggedFile(drag->mimeData()).isEmpty()) return false;
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QString file = DraggedFile(drop->mimeData());
+      if (file.isEmpty()) return false;
+      drop->acceptProposedAction();
+      OpenList(file);
+      return true;
+    }
+    case QEvent::KeyPress: break;
+    default: return false;
+  }
   switch (static_cast<QKeyEvent*>(event)->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return true;

@@ -35,6 +35,9 @@ class CQuenlarDlg : public QDialog, public JobWindow {
 
   // Handlers of the controls.
   void OnBrowse();
+  // A list opened from outside (the command line, a file dropped onto the
+  // dialog): into the file field, as if picked with 打开.
+  void OpenList(const QString& path);
   void OnLoadFile();
   void OnClearLog();
   void OnEraseLoadedData();
@@ -58,7 +61,8 @@ class CQuenlarDlg : public QDialog, public JobWindow {
 
  protected:
   // Enter and Escape for every control of the dialog, before the control
-  // sees them; boxes and the file picker keep their own keys.
+  // sees them; boxes and the file picker keep their own keys. A file
+  // dragged over any control is the dialog's, not the control's.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

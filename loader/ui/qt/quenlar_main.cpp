@@ -1,4 +1,6 @@
 // Quenlar: the loader's dialog on Qt.
+#include <QFileInfo>
+
 #include "app/qt/dialog_program.h"
 #include "link/hid_link.h"
 #include "loader/ui/qt/quenlar_dialog.h"
@@ -7,8 +9,8 @@ int main(int argc, char** argv) {
   const DialogProgram program{QUENLAR_PROGRAM_NAME, "quenlar", LOADER_PROFILE, false, true};
   return RunDialogProgram(argc, argv, program, [](const std::string& file) {
     CQuenlarDlg dialog;
-    // A list given on the command line stands in the file field, ready to load.
-    if (!file.empty()) dialog.SetControlText(IDC_FILE_EDIT, file);
+    // A list given on the command line ("Open with") stands in the file field, as if picked.
+    if (!file.empty()) dialog.OpenList(QFileInfo(QString::fromStdString(file)).absoluteFilePath());
     SetMainWindow(&dialog.WorkersWindow());
     dialog.exec();
     SetMainWindow(nullptr);
