@@ -7,6 +7,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 format=$(command -v clang-format-14 || command -v clang-format || true)
 if [[ -z $format ]]; then
+  if [[ ${1:-} == --check ]]; then
+    echo "format: skipped (clang-format is not installed; scripts/install-deps.sh installs it)"
+    exit 0
+  fi
   echo "format: clang-format is not installed (scripts/install-deps.sh installs it)" >&2
   exit 1
 fi
