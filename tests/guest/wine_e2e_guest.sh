@@ -303,7 +303,29 @@ else
   report timeout FAIL "wine never listed the scanner" "$W/devices.out" "$W/scanner.log"
 fi
 
-# (f) The dialog: Quenlar.exe loads the example list from normal mode,
+# (f) The scanner leaves the bus at the erase job's first report, with the
+# job's handle open: the job fails and says so, it neither hangs nor
+# reports done, and the next scanner is found again.
+if scanner_up vendor-first "loading,$LATENCY,unplug-after=0" 0110; then
+  t0=$(now)
+  win 120 quenlar-cli.exe erase >"$W/unplugged.out"
+  rc=$?
+  unplugged_s=$(seconds_since "$t0")
+  scanner_down
+  keep unplugged "$W/unplugged.out" "$W/scanner.log" "$W/wine.err"
+  if [[ $rc -eq 1 ]] && has_line "[status] failed" "$W/unplugged.out" &&
+     grep -q '^\[\(log\|message\)\] .*\(失败\|超时\)' "$W/unplugged.out" &&
+     has_line "[uhid] off the bus" "$W/scanner.log" && clean_scanner; then
+    report unplugged ok "the erase failed in $unplugged_s s: $(grep -m1 '^\[\(log\|message\)\] .*\(失败\|超时\)' "$W/unplugged.out")"
+  else
+    report unplugged FAIL "exit $rc after $unplugged_s s" "$W/unplugged.out" "$W/scanner.log"
+  fi
+else
+  keep unplugged "$W/devices.out" "$W/scanner.log"
+  report unplugged FAIL "wine never listed the scanner" "$W/devices.out" "$W/scanner.log"
+fi
+
+# (g) The dialog: Quenlar.exe loads the example list from normal mode,
 # driven through the inspector as the dialog tests drive it.
 # shellcheck source=/dev/null # IDC_FILE_EDIT, IDC_LOAD_BUTTON, IDC_LOG_EDIT, IDC_PROGRESS_LABEL
 source "$B/dialog-ids.sh"
