@@ -2,6 +2,8 @@
 # Installs the Debian packages that the build and the tests need.
 #   scripts/install-deps.sh              everything (what CI runs)
 #   scripts/install-deps.sh --if-missing only when cmake or g++ is missing
+#   scripts/install-deps.sh --missing    every package that is not installed yet;
+#                                        without root or sudo it only names them
 set -euo pipefail
 
 BUILD_PACKAGES=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev python3)
@@ -20,6 +22,18 @@ if [[ "${1:-}" == "--if-missing" ]]; then
     exit 0
   fi
   PACKAGES=("${BUILD_PACKAGES[@]}")
+elif [[ "${1:-}" == "--missing" ]]; then
+  PACKAGES=()
+  for package in "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${GUEST_PACKAGES[@]}" \
+                 "${WINE_GUEST_PACKAGES[@]}" "${QT_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || PACKAGES+=("$package")
+  done
+  [[ ${#PACKAGES[@]} -eq 0 ]] && exit 0
+  # sudo that would ask for a password only where someone can type it.
+  if [[ $(id -u) -ne 0 ]] && ! sudo -n true 2>/dev/null && ! { command -v sudo >/dev/null && [[ -t 0 ]]; }; then
+    echo "not installed, and no root or sudo to install them: ${PACKAGES[*]}" >&2
+    exit 0
+  fi
 else
   PACKAGES=("${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${GUEST_PACKAGES[@]}"
             "${WINE_GUEST_PACKAGES[@]}" "${QT_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}")

@@ -30,7 +30,7 @@ since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
 
 if ! command -v qemu-system-x86_64 >/dev/null; then
   echo "guest: SKIP qemu-system-x86_64 is not installed (scripts/install-deps.sh)"
-  exit 0
+  exit 77
 fi
 for tool in cpio readelf strip cmake; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"

@@ -24,18 +24,18 @@ done
 compgen -G "/usr/lib/*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" >/dev/null || missing+=(qt6-base-dev)
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "package: skipped (not installed: ${missing[*]})"
-  exit 0
+  exit 77
 fi
 if [[ $(id -u) -ne 0 ]]; then
   echo "package: skipped (dpkg -i needs root)"
-  exit 0
+  exit 77
 fi
 # One package test at a time on a machine: they install the same package.
 exec 9>"${TMPDIR:-/tmp}/quenlar-package-test.lock"
 flock 9
 if dpkg-query -W -f='${Status}' quenlar 2>/dev/null | grep -q "installed"; then
   echo "package: skipped (the package quenlar is installed on this machine already)"
-  exit 0
+  exit 77
 fi
 
 packages=$out/packages

@@ -7,7 +7,7 @@
 # RESULTS_DIR gets windows-build.log, windows-ctest.log, windows-ctest.xml
 # (JUnit) and windows-screens/ (the dialogs as PNG, as BMP where no converter
 # is installed). The last line of output is the summary. Without the cross
-# compiler, wine or Xvfb the suite is skipped.
+# compiler, wine or Xvfb the suite is skipped (exit status 77).
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$top/build/test-results}" && cd "${1:-$top/build/test-results}" && pwd)
@@ -20,7 +20,7 @@ for tool in x86_64-w64-mingw32-g++-posix wine Xvfb localedef; do
 done
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "windows: skipped (not installed: ${missing[*]})"
-  exit 0
+  exit 77
 fi
 
 WINE_TEST_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/quenlar-wine-run.XXXXXX")

@@ -42,7 +42,7 @@ done
 [[ -x /lib/systemd/systemd-udevd ]] || missing+=(systemd-udevd)
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "wine-guest: SKIP not installed: ${missing[*]} (scripts/install-deps.sh installs them)"
-  exit 0
+  exit 77
 fi
 [[ -e /usr/include/linux/uhid.h ]] || fail "no linux/uhid.h: virtual-scanner-uhid cannot be built"
 

@@ -3,19 +3,41 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer and under
 # ThreadSanitizer, and the Windows, Linux-guest and wine-in-guest suites where
 # their tools are installed.
+#   scripts/test.sh [--skip SUITE,...]
+# A suite that cannot run here (its tools missing) is a failure with its
+# reason, unless it was named after --skip: qt (the Qt dialogs), fuzz,
+# windows, guest, wine-guest, package. What the suites need is installed
+# first where that can be done (as root, or through sudo).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${TEST_OUT:-$top/build/test-results}
 jobs=$(nproc)
-"$top/scripts/install-deps.sh" --if-missing
+skip=","
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --skip) skip+="${2:?--skip needs SUITE,...},"; shift 2 ;;
+    --skip=*) skip+="${1#--skip=},"; shift ;;
+    *) echo "usage: scripts/test.sh [--skip SUITE,...]  (qt fuzz windows guest wine-guest package)" >&2; exit 2 ;;
+  esac
+done
+skipped() { [[ $skip == *",$1,"* ]]; }
+"$top/scripts/install-deps.sh" --missing
 mkdir -p "$out"
 status=0
+could_not_run=()
 
 step() { echo; echo "=== $*"; }
 
-# The Qt dialogs are built and tested wherever Qt 6 is installed.
+# The Qt dialogs are built and tested where Qt 6 is installed; elsewhere that is a suite that could not run.
 native=default
-if compgen -G "/usr/lib/*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" >/dev/null; then native=qt; fi
+if compgen -G "/usr/lib/*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" >/dev/null; then
+  skipped qt || native=qt
+elif ! skipped qt; then
+  could_not_run+=("qt (Qt 6 is not installed)")
+fi
+
+# Warnings are errors in every build the suite makes (not in a user's own).
+export QUENLAR_WARNINGS_AS_ERRORS=ON
 
 # Configures, builds and tests one build tree of CMakePresets.json.
 build_and_test() {
@@ -40,12 +62,56 @@ build_and_test asan-ubsan
 step "thread sanitizer build and tests (without the Qt dialogs)"
 build_and_test tsan
 
+# Each fuzzer a fixed number of runs (FUZZ_RUNS) from a fixed seed, on a
+# seed corpus: the example and bad lists, images the native build converts
+# from them, and the report descriptors of the hidraw fixtures.
+run_fuzzers() {
+  (cd "$top" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$jobs") || return 1
+  local seeds=$out/fuzz-corpus list fuzzer failed=0
+  rm -rf "$seeds" && mkdir -p "$seeds/list" "$seeds/image" "$seeds/descriptor"
+  cp "$top"/examples/price-list.txt "$top"/examples/bad/*.txt "$seeds/list/"
+  for list in "$seeds"/list/*.txt; do
+    "$top/build/cli/quenlar-cli" convert --no-check13 "$list" -o "$seeds/image/$(basename "$list" .txt).bin" >/dev/null || true
+  done
+  find "$top/tests/hidraw/fixtures" -name report_descriptor -exec sh -c 'cp "$1" "$2/$(echo "$1" | md5sum | cut -c1-8)"' _ {} "$seeds/descriptor" \;
+  for fuzzer in list:list list_source:list inspect:image descriptor:descriptor; do
+    local corpus=$seeds/runs-${fuzzer%%:*}
+    cp -r "$seeds/${fuzzer#*:}" "$corpus"
+    echo "${fuzzer%%:*}_fuzzer: $(ls "$corpus" | wc -l) seeds, ${FUZZ_RUNS:-20000} runs"
+    "$top/build-fuzz/fuzz/${fuzzer%%:*}_fuzzer" -runs="${FUZZ_RUNS:-20000}" -seed=1 "$corpus" \
+      >"$out/${fuzzer%%:*}_fuzzer.log" 2>&1 || { failed=1; tail -30 "$out/${fuzzer%%:*}_fuzzer.log"; }
+  done
+  return $failed
+}
+if ! skipped fuzz; then
+  if command -v clang++ >/dev/null; then
+    step "fuzzers on the seed corpus"
+    run_fuzzers || status=1
+  else
+    could_not_run+=("fuzz (clang++ is not installed)")
+  fi
+fi
+
 for suite in "$top"/scripts/test-*.sh; do
   [[ -e "$suite" ]] || continue
-  step "$(basename "$suite" .sh)"
-  bash "$suite" "$out" || status=1
+  name=$(basename "$suite" .sh)
+  name=${name#test-}
+  skipped "$name" && continue
+  step "$name"
+  rc=0
+  bash "$suite" "$out" || rc=$?
+  if [[ $rc -eq 77 ]]; then
+    could_not_run+=("$name (its reason above)")
+  elif [[ $rc -ne 0 ]]; then
+    status=1
+  fi
 done
 
 echo
+for suite in "${could_not_run[@]}"; do
+  echo "=== could not run: $suite; scripts/test.sh --skip ${suite%% *} leaves it out"
+  status=1
+done
+[[ $skip != "," ]] && echo "=== left out as asked:${skip//,/ }"
 [[ $status -eq 0 ]] && echo "=== all test suites passed" || echo "=== some test suites FAILED"
 exit $status
