@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "format/flash_database.h"
@@ -13,6 +14,30 @@
 #include "loader/convert/barcode_list.h"
 #include "loader/convert/flash_image.h"
 #include "loader/convert/list_encoding.h"
+
+namespace {
+
+// A tab-separated record's whole text, the plain way: each field with its
+// column's title and LF, an empty last field left out.
+std::string TabText(const BarcodeList& list, std::string_view rest) {
+  std::vector<std::string_view> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t tab = rest.find('\t', at);
+    fields.push_back(rest.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+    if (tab == std::string_view::npos) break;
+    at = tab + 1;
+  }
+  if (fields.back().empty()) fields.pop_back();
+  std::string text;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i + 1 <= MAX_TITLES) text += list.titles[i + 1];
+    text += fields[i];
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -57,6 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t k = 1; k <= n; ++k) {
     const std::string text = list.Text(k);
     if (text.size() > MAX_TEXT_LENGTH) std::abort();
+    if (list.syntax == ListSyntax::Tab) {
+      // The text kept is the plain one, cut only when it is too long and
+      // then by at most the half of a two-byte character.
+      const ListRecord& r = list.records[k];
+      const std::string whole = TabText(list, list.Bytes().substr(r.restBegin, r.restEnd - r.restBegin));
+      if (whole.compare(0, text.size(), text) != 0) std::abort();
+      if (whole.size() <= MAX_TEXT_LENGTH ? text.size() != whole.size() : text.size() + 1 < MAX_TEXT_LENGTH)
+        std::abort();
+    }
     auto found = LookUpBarcode(image.data() + IMAGE_HEADER_SIZE, end - IMAGE_HEADER_SIZE, list.records[k].barcode);
     if (!found || *found != text) std::abort();
   }

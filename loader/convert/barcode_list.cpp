@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "format/flash_database.h"
 #include "loader/convert/list_file.h"
@@ -150,6 +151,39 @@ void PutText(std::string_view rest, const BarcodeList& list, Sink& sink) {
   }
 }
 
+// PutText for a tab-separated list, into exactly `room` bytes: the fields
+// in turn with their titles. Past the text's own end it would go on with the
+// title of an empty last field, which `room` (the text's length) cuts off.
+void PutTabText(std::string_view rest, const BarcodeList& list, std::uint8_t* out, std::size_t room) {
+  std::size_t written = 0;
+  const auto put = [&](const char* bytes, std::size_t n) {
+    n = std::min(n, room - written);
+    std::memcpy(out + written, bytes, n);
+    written += n;
+  };
+  put(list.titles[1].data(), list.titles[1].size());
+  std::size_t column = 1, at = 0;
+  while (written < room) {
+    const void* tab = std::memchr(rest.data() + at, TAB, rest.size() - at);
+    const std::size_t end = tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - rest.data()) : rest.size();
+    put(rest.data() + at, end - at);
+    put(&LF, 1);
+    if (!tab) break;
+    if (++column <= MAX_TITLES) put(list.titles[column].data(), list.titles[column].size());
+    at = end + 1;
+  }
+}
+
+// The length of a tab-separated text without writing it: n fields give n
+// titles, the values and n LFs, which is the bytes of `rest` (whose n - 1
+// TABs become LFs), the titles and one LF; an empty last field gives nothing.
+std::size_t TabTextLength(std::string_view rest, const BarcodeList& list) {
+  const std::size_t fields = 1 + static_cast<std::size_t>(std::count(rest.begin(), rest.end(), TAB));
+  const auto titleBytes = [&](std::size_t columns) { return list.titleBytes[std::min(columns, MAX_TITLES)]; };
+  if (rest.empty() || rest.back() == TAB) return titleBytes(fields - 1) + rest.size();
+  return titleBytes(fields) + rest.size() + 1;
+}
+
 // The title line: the first field is dropped when there is more than one;
 // each further field gives a title; the last only when it is not empty.
 void ReadTitleLine(std::string_view line, BarcodeList& list) {
@@ -169,6 +203,8 @@ void ReadTitleLine(std::string_view line, BarcodeList& list) {
     PutValue(fields[i], sink);
     title += ':';
   }
+  for (std::size_t j = 1; j <= MAX_TITLES; ++j)
+    list.titleBytes[j] = list.titleBytes[j - 1] + static_cast<std::uint32_t>(list.titles[j].size());
 }
 
 long long LineOfOffset(std::string_view bytes, std::size_t offset) {
@@ -262,11 +298,18 @@ bool ReadDataLine(std::size_t begin, std::size_t end, bool check13, BarcodeList&
     }
     record.restBegin = static_cast<std::uint32_t>(begin + (separated ? cursor.Position() : 0));
     record.restEnd = static_cast<std::uint32_t>(end);
-    std::uint8_t text[MAX_TEXT_LENGTH + 1];
-    Sink sink{text, sizeof text};
-    PutText(list.Bytes().substr(record.restBegin, record.restEnd - record.restBegin), list, sink);
-    record.textLength = static_cast<std::uint8_t>(KeptLength(text, sink.total));
-    if (sink.total > MAX_TEXT_LENGTH && list.textsCut++ == 0) list.firstCutLine = k + 1;
+    const std::string_view rest = list.Bytes().substr(record.restBegin, record.restEnd - record.restBegin);
+    std::size_t total = list.syntax == ListSyntax::Tab ? TabTextLength(rest, list) : MAX_TEXT_LENGTH + 1;
+    if (total <= MAX_TEXT_LENGTH) {
+      record.textLength = static_cast<std::uint8_t>(total);
+    } else {
+      std::uint8_t text[MAX_TEXT_LENGTH + 1];
+      Sink sink{text, sizeof text};
+      PutText(rest, list, sink);
+      total = sink.total;
+      record.textLength = static_cast<std::uint8_t>(KeptLength(text, total));
+    }
+    if (total > MAX_TEXT_LENGTH && list.textsCut++ == 0) list.firstCutLine = k + 1;
     list.records.push_back(record);
   }
   ++list.lineCount;
@@ -308,8 +351,13 @@ bool Parse(BarcodeList& list, bool check13, std::string& message) {
 
 void BarcodeList::WriteText(std::size_t k, std::uint8_t* out) const {
   const ListRecord& r = records[k];
+  const std::string_view rest = Bytes().substr(r.restBegin, r.restEnd - r.restBegin);
+  if (syntax == ListSyntax::Tab) {
+    PutTabText(rest, *this, out, r.textLength);
+    return;
+  }
   Sink sink{out, r.textLength};
-  PutText(Bytes().substr(r.restBegin, r.restEnd - r.restBegin), *this, sink);
+  PutText(rest, *this, sink);
 }
 
 std::string BarcodeList::Text(std::size_t k) const {
@@ -402,23 +450,29 @@ std::vector<std::uint32_t> SortedRecordNumbers(const BarcodeList& list) {
     });
     return order;
   }
-  // Without GBK characters the order is that of the bytes, so each field
-  // packs into two integers with the record number in the low bits: one
-  // plain sort of 16-byte keys, equal barcodes left in record order.
+  // Without GBK characters the order is that of the bytes: a radix sort,
+  // one stable pass per byte from the last, with the record number beside
+  // each field, so equal barcodes stay in record order. A byte that is the
+  // same in every field (the fill, a shared prefix) takes no pass.
   struct Key {
-    std::uint64_t high, low;
-    bool operator<(const Key& o) const { return high != o.high ? high < o.high : low < o.low; }
+    BarcodeField field;
+    std::uint32_t record;
   };
-  std::vector<Key> keys(n);
+  std::vector<Key> keys(n), moved(n);
+  std::vector<std::array<std::uint32_t, 256>> counts(BARCODE_FIELD_SIZE);
   for (std::uint32_t k = 1; k <= n; ++k) {
-    const BarcodeField& f = list.records[k].barcode;
-    std::uint64_t high = 0, low = 0;
-    for (std::size_t i = 0; i < 8; ++i) high = (high << 8) | f[i];
-    for (std::size_t i = 8; i < BARCODE_FIELD_SIZE; ++i) low = (low << 8) | f[i];
-    keys[k - 1] = {high, (low << 24) | k};
+    keys[k - 1] = {list.records[k].barcode, k};
+    for (std::size_t b = 0; b < BARCODE_FIELD_SIZE; ++b) ++counts[b][list.records[k].barcode[b]];
   }
-  std::sort(keys.begin(), keys.end());
-  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(keys[i].low & 0xFFFFFF);
+  for (std::size_t b = BARCODE_FIELD_SIZE; b-- > 0;) {
+    std::array<std::uint32_t, 256>& count = counts[b];
+    if (n == 0 || count[keys[0].field[b]] == n) continue;
+    std::uint32_t at = 0;
+    for (std::uint32_t& c : count) at += std::exchange(c, at);
+    for (const Key& key : keys) moved[count[key.field[b]]++] = key;
+    keys.swap(moved);
+  }
+  for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].record;
   return order;
 }
 

@@ -44,6 +44,9 @@ struct BarcodeList {
   std::shared_ptr<std::string> storage;  // the GBK bytes the records point into
   std::vector<ListRecord> records;
   std::array<std::string, MAX_TITLES + 1> titles;  // titles[j]: column j's title and ":"
+  // titleBytes[j]: the bytes of titles 1..j, so that a tab-separated text's
+  // length is known without writing it.
+  std::array<std::uint32_t, MAX_TITLES + 1> titleBytes{};
   std::size_t lineCount = 0;  // lines counted, the title line included
   // Texts longer than the image keeps: how many, and the first one's line.
   std::size_t textsCut = 0;
