@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "cli/shown_text.h"
 #include "link/messages.h"
 #include "loader/job_status.h"
 #include "loader/resource.h"
@@ -70,7 +71,8 @@ void CliWindow::EndProgressLine() {
 
 void CliWindow::PrintLine(std::string_view text) {
   EndProgressLine();
-  std::fprintf(out_, "%.*s\n", static_cast<int>(text.size()), text.data());
+  // One event, one line, whatever a path or a text read from a file holds.
+  std::fprintf(out_, "%s\n", ShownText(text).c_str());
   std::fflush(out_);
 }
 

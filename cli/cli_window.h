@@ -4,7 +4,8 @@
 // scripts can read:
 //   [log] TEXT   [message] TEXT   [status] busy|done|failed   [progress] N%
 //   [error] KEYWORD (before [status] failed: the first failure text's keyword)
-// TEXT is the system's text, with a trailing CR LF left off. On a terminal
+// TEXT is the system's text, with a trailing CR LF left off and any other
+// control character escaped (ShownText). On a terminal
 // the same texts come friendlier, with the progress on one line.
 #include <cstdio>
 #include <functional>

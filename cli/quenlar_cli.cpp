@@ -22,6 +22,7 @@
 #include "app/scanner_list.h"
 #include "cli/cli_window.h"
 #include "cli/scanner_fleet.h"
+#include "cli/shown_text.h"
 #include "cli/stop_signals.h"
 #include "cli/usage.h"
 #include "cli/utf8_args.h"
@@ -44,7 +45,7 @@ namespace {
 
 
 int Usage(const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "quenlar-cli: %s\n", problem.c_str());
+  if (!problem.empty()) std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(problem).c_str());
   std::fputs(usage::UsageText(usage::QuenlarCli()).c_str(), stderr);
   return EXIT_USAGE;
 }
@@ -53,7 +54,7 @@ int Usage(const std::string& problem) {
 bool CloseSession(DeviceSession& session) {
   std::string error;
   if (session.Close(false, &error)) return true;
-  std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
+  std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(error).c_str());
   return false;
 }
 
@@ -114,14 +115,14 @@ void PrintLookups(const std::uint8_t* data, std::size_t size, const std::vector<
       text = LookUpBarcode(data, size, MakeBarcodeField(gbk));
     if (!text) {
       ++missing;
-      std::printf("%s: not in the database\n", typed.c_str());
+      std::printf("%s: not in the database\n", ShownText(typed).c_str());
       continue;
     }
     // The scanner shows one value per line; here they go on one line.
     std::string shown = GbkToUtf8(*text);
     while (!shown.empty() && shown.back() == '\n') shown.pop_back();
     for (std::size_t at; (at = shown.find('\n')) != std::string::npos;) shown.replace(at, 1, " | ");
-    std::printf("%s: %s\n", typed.c_str(), shown.c_str());
+    std::printf("%s: %s\n", ShownText(typed).c_str(), ShownText(shown).c_str());
   }
 }
 
@@ -133,7 +134,7 @@ int Inspect(const ParsedOptions& options) {
   const std::size_t largest = flash ? NorFlash::SIZE : IMAGE_BUFFER_SIZE;
   std::string bytes, reason;
   if (files::ReadWholeFile(args[0], {largest, false}, bytes, reason) != files::ReadResult::Read) {
-    std::fprintf(stderr, "quenlar-cli: cannot read %s: %s\n", args[0].c_str(), reason.c_str());
+    std::fprintf(stderr, "quenlar-cli: cannot read %s: %s\n", ShownText(args[0]).c_str(), reason.c_str());
     return EXIT_FAILED;
   }
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -176,13 +177,13 @@ int Inspect(const ParsedOptions& options) {
 bool OpenForJob(DeviceSession& session, const DeviceChoice& choice, CliWindow& window, int& status) {
   std::string error;
   if (!session.Open(choice, window.Lines(), error)) {
-    std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
+    std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(error).c_str());
     status = EXIT_FAILED;
     return false;
   }
   const std::string several = session.SeveralScannersProblem(choice);
   if (!several.empty()) {
-    std::fprintf(stderr, "quenlar-cli: %s\n", several.c_str());
+    std::fprintf(stderr, "quenlar-cli: %s\n", ShownLines(several).c_str());
     status = EXIT_USAGE;
     return false;
   }
@@ -288,7 +289,7 @@ int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::
   DeviceSession session;
   std::string error;
   if (!session.Open(choice, window.Lines(), error)) {
-    std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
+    std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(error).c_str());
     return EXIT_FAILED;
   }
   StartJob(window);
@@ -298,7 +299,7 @@ int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::
     if (!ConvertBarcodeList(&imageEnd)) return EXIT_FAILED;
   } else {
     if (!LoadImageFile(list, error)) {
-      std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
+      std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(error).c_str());
       return EXIT_FAILED;
     }
     imageEnd = ReadLe32(g_imageBuffer) + 8;
@@ -318,7 +319,7 @@ int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::
   bool failedToStart = false;
   const auto start = [&](const std::string& port, const std::string& virtualText) {
     if (fleet.Start(port, ChildArgs(choice, request, imagePath, port, virtualText), error)) return;
-    std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
+    std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(error).c_str());
     failedToStart = true;
   };
   if (all) {
@@ -389,7 +390,7 @@ int Load(const ParsedOptions& options) {
   if (request.imageReady) {
     std::string error;
     if (!LoadImageFile(options.operands[0], error)) {
-      std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
+      std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(error).c_str());
       return EXIT_FAILED;
     }
   }
@@ -502,7 +503,7 @@ const char* Verdict(std::uint8_t code) {
 // One collection as the loader sees it: its IDs and capabilities, and what a
 // job would make of it.
 void DescribeInterface(hid::Platform& platform, const std::string& path) {
-  std::printf("%s\n", path.c_str());
+  std::printf("%s\n", ShownText(path).c_str());
   const hid::Handle h = platform.Open(path, hid::OpenMode::Query);
   hid::Attributes a;
   hid::Caps c;
@@ -542,7 +543,7 @@ int Devices(const ParsedOptions& options) {
   CliWindow window(stdout, terminal);
   DeviceSession session;
   if (!session.Open(choice, window.Lines(), error)) {
-    std::fprintf(stderr, "quenlar-cli: %s\n", error.c_str());
+    std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(error).c_str());
     return EXIT_FAILED;
   }
   hid::Platform& platform = hid::ThePlatform();

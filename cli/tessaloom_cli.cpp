@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/device_session.h"
 #include "cli/cli_window.h"
+#include "cli/shown_text.h"
 #include "cli/usage.h"
 #include "cli/utf8_args.h"
 #include "clock/set_time.h"
@@ -33,19 +34,19 @@ int Run(std::vector<std::string> args) {
   }
   DeviceChoice choice;
   if (!ok || !DeviceChoiceFrom(parsed, choice, error)) {
-    std::fprintf(stderr, "tessaloom-cli: %s\n%s", error.c_str(), usage::UsageText(program).c_str());
+    std::fprintf(stderr, "tessaloom-cli: %s\n%s", ShownText(error).c_str(), usage::UsageText(program).c_str());
     return EXIT_USAGE;
   }
   const bool terminal = StdoutIsTerminal();
   CliWindow window(stdout, terminal);
   DeviceSession session;
   if (!session.Open(choice, window.Lines(), error)) {
-    std::fprintf(stderr, "tessaloom-cli: %s\n", error.c_str());
+    std::fprintf(stderr, "tessaloom-cli: %s\n", ShownText(error).c_str());
     return EXIT_FAILED;
   }
   const std::string several = session.SeveralScannersProblem(choice);
   if (!several.empty()) {
-    std::fprintf(stderr, "tessaloom-cli: %s\n", several.c_str());
+    std::fprintf(stderr, "tessaloom-cli: %s\n", ShownLines(several).c_str());
     return EXIT_USAGE;
   }
   ResetLink(CLOCK_PROFILE);
@@ -65,7 +66,7 @@ int Run(std::vector<std::string> args) {
     window.PrintLine(line);
   }
   if (!session.Close(true, &error)) {
-    std::fprintf(stderr, "tessaloom-cli: %s\n", error.c_str());
+    std::fprintf(stderr, "tessaloom-cli: %s\n", ShownText(error).c_str());
     return EXIT_FAILED;
   }
   return failed ? EXIT_FAILED : EXIT_DONE;

@@ -606,6 +606,60 @@ expect_lines "a byte that must stay erased" 1 \
   -- "$Q" inspect --flash "$work/kept.bin"
 fi
 
+# --- texts from outside ------------------------------------------------------
+
+# Paths, arguments and texts read from a list or an image are shown with
+# their control characters escaped: one event stays one line, nothing forges
+# a line of its own or reaches the terminal as a command.
+# expect_shown NAME EXIT-CODE LINE -- COMMAND...: LINE among the lines of
+# stdout and stderr, no line "[status] done" unless LINE is one, and no
+# control character but the line ends anywhere.
+expect_shown() {
+  local name=$1 code=$2 want=$3
+  shift 4
+  "$@" >"$work/shown" 2>&1
+  local status=$? bad=""
+  checks=$((checks + 1))
+  [[ $status -eq $code ]] || bad="exit $status, wanted $code"
+  grep -qxF -- "$want" "$work/shown" || bad="$bad; no line '$want'"
+  [[ $want != "[status] done" ]] && grep -qxF "[status] done" "$work/shown" && bad="$bad; a forged [status] done"
+  python3 -c 'import re, sys; sys.exit(bool(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", open(sys.argv[1], "rb").read())))' \
+    "$work/shown" || bad="$bad; a raw control character"
+  if [[ -n $bad ]]; then failures=$((failures + 1)); echo "FAIL: $name: $bad"; cat -A "$work/shown" | head -10; fi
+}
+
+if [[ $windows == 0 ]]; then
+python3 - "$work" <<'PY'
+import sys
+work = sys.argv[1]
+open(f"{work}/esc.txt", "w", encoding="gbk").write("条码\t品名\n6900000000001\t红\x1b[2J\x07灯\n")
+open(f"{work}/c1.txt", "w", encoding="utf-8").write("条码\t品名\n6900000000001\t红\x9b31m\n")
+PY
+"$Q" convert "$work/esc.txt" -o "$work/esc.bin" >/dev/null
+"$Q" load "$work/esc.txt" --virtual=loading,flash="$work/esc-flash.bin" >/dev/null
+while IFS='|' read -r name code want args; do
+  eval "set -- $args"
+  expect_shown "$name" "$code" "$want" -- "$@"
+done <<ROWS
+a path that would forge a status line|1|[message] cannot write the image to $work/no\n[status] done/x.bin: No such file or directory|"$Q" convert "$list" -o \$'$work/no\n[status] done/x.bin'
+a path that is not UTF-8|1|[message] cannot write the image to $work/\xff\x1b[2J/x.bin: No such file or directory|"$Q" convert "$list" -o \$'$work/\xff\x1b[2J/x.bin'
+a C1 control in a UTF-8 list|1|[log] 第2行的字符“\u009b”(U+009B)无法转换为GBK，请更改后再生成|"$Q" convert "$work/c1.txt"
+escape sequences in an image's text|0|6900000000001: 品名:红\x1b[2J\x07灯|"$Q" inspect "$work/esc.bin" 6900000000001
+a barcode typed with a line break|1|69\n[status] done: not in the database|"$Q" inspect "$work/esc.bin" \$'69\n[status] done'
+a path in an error|1|quenlar-cli: cannot read $work/bad\x1b]0;title\x07: No such file or directory|"$Q" inspect \$'$work/bad\x1b]0;title\x07'
+an unknown option|2|quenlar-cli: unknown option --bogus\x1b[2J|"$Q" erase \$'--bogus\x1b[2J'
+the flash file's path|1|tessaloom-cli: --virtual: the flash file $work/a\nb/c: No such file or directory|"$T" \$'--virtual=flash=$work/a\nb/c'
+save's list path|1|cannot write $work/none\r/list.txt: No such file or directory|"$Q" save --list \$'$work/none\r/list.txt' --virtual=loading,flash="$work/esc-flash.bin"
+ROWS
+# On a terminal the same: inspect's texts and the job's messages.
+on_terminal() { script -qec "$1" /dev/null | tr -d '\r'; }  # the terminal's CR LF as LF
+for row in "0|6900000000001: 品名:红\\x1b[2J\\x07灯|$Q inspect --flash '$work/esc-flash.bin' 6900000000001" \
+  "1|!! cannot write the image to $work/no\\n[status] done/x.bin: No such file or directory|$Q convert '$list' -o \$'$work/no\\n[status] done/x.bin'"; do
+  IFS='|' read -r code want command <<<"$row"
+  expect_shown "on a terminal: $command" "$code" "$want" -- on_terminal "$command"
+done
+fi
+
 # --- signals ------------------------------------------------------------------
 
 if [[ $windows == 0 ]]; then
