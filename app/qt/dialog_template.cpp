@@ -3,14 +3,21 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <cstring>
 
 namespace {
+
+// What a window manager adds around a dialog: borders and the title bar.
+const QSize WINDOW_FRAME_ROOM(16, 48);
+// Below this a dialog's text is no longer worth reading.
+constexpr qreal SMALLEST_FIT_POINTS = 5;
 
 bool Has(std::uint32_t style, std::uint32_t bits) { return (style & bits) == bits; }
 
@@ -77,6 +84,20 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, const OwnerDrawn
 QFont DialogFont(const DialogTemplate& dialog) {
   QFont font = QApplication::font();
   font.setPointSize(dialog.fontPoints);
+  // The dialog's size follows its font. Where it would not fit the screen
+  // (a small screen, or a large scale factor), a smaller font shrinks the
+  // whole dialog, so that no control is off the screen and out of reach.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return font;
+  const QSize room = screen->availableSize() - WINDOW_FRAME_ROOM;
+  for (qreal points = dialog.fontPoints; points >= SMALLEST_FIT_POINTS; points -= 0.5) {
+    QFont smaller = font;
+    smaller.setPointSizeF(points);
+    const QSize size = MapDialogSize(BaseUnitsOf(smaller), dialog.cx, dialog.cy);
+    if (size.width() <= room.width() && size.height() <= room.height())
+      return points == dialog.fontPoints ? font : smaller;
+  }
+  font.setPointSizeF(SMALLEST_FIT_POINTS);
   return font;
 }
 

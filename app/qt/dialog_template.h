@@ -60,7 +60,8 @@ struct DialogTemplate {
   std::span<const ControlTemplate> controls;  // in tab order
 };
 
-// The template's font: the desktop's dialog font at the template's size.
+// The template's font: the desktop's dialog font at the template's size, or
+// smaller where the dialog would not fit the screen at that size.
 QFont DialogFont(const DialogTemplate& dialog);
 
 // Owner-drawn controls are the program's own; it makes them.

@@ -1,6 +1,7 @@
 #include "loader/ui/qt/status_lamp.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "loader/ui/loader_dialog.h"
 
@@ -41,5 +42,8 @@ void StatusLamp::LoadBitmaps(int bitmap) {
 
 void StatusLamp::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawImage(0, 0, picture_);
+  // In a dialog shrunk to fit the screen the lamp shrinks with the rest
+  // instead of losing its lower part.
+  const int side = std::min({width(), height(), STATUS_BITMAP_SIZE});
+  painter.drawImage(QRect(0, 0, side, side), picture_);
 }
