@@ -5,7 +5,7 @@
 # there, chrooted into this machine's root, shared read-only). Builds what it
 # needs, fetches the guest kernel once into a cache, makes the wine prefix
 # here, and ends with one result line:
-#   wine-guest: PASS 10 checks; builds 25 s, prefix 7.1 s, boot 9.0 s, guest run 160.2 s, load 20.3 s, ...
+#   wine-guest: PASS 11 checks; builds 25 s, prefix 7.1 s, boot 9.0 s, guest run 160.2 s, load 20.3 s, ...
 #   wine-guest: FAIL ...      (wine-guest: SKIP ... when a tool it needs is not installed)
 #
 #   scripts/test-wine-guest.sh [RESULTS]     (default build/test-results)
@@ -142,7 +142,7 @@ checks=$(sed -n 's/^guest| wine-e2e: PASS \([0-9]*\) checks$/\1/p' "$console")
 boot=$(sed -n 's/^guest: .* boot \([0-9.]*\) s, run .*/\1/p' <<<"$verdict")
 run=$(sed -n 's/^guest: .* run \([0-9.]*\) s.*/\1/p' <<<"$verdict")
 load=$(sed -n 's/^guest| check load: ok in \([0-9.]*\) s.*/\1/p' "$console")
-dialog=$(sed -n 's/^guest| check dialog: ok .* in \([0-9.]*\) s$/\1/p' "$console")
+dialog=$(sed -n 's/^guest| check dialog: ok .* loaded the list in \([0-9.]*\) s.*/\1/p' "$console")
 figures="builds ${build_s} s, prefix ${prefix_s} s, boot ${boot:-?} s, guest run ${run:-?} s, load ${load:-?} s, dialog load ${dialog:-?} s"
 if [[ $rc -eq 0 && -n "$checks" ]]; then
   echo "wine-guest: PASS $checks checks; $figures"

@@ -4,7 +4,7 @@
 # hidraw under wine's winebus (its hidraw back end, fed by systemd-udevd).
 # quenlar-cli.exe, tessaloom-cli.exe and Quenlar.exe find and drive
 # virtual-scanner-uhid through SetupAPI and hid.dll as on Windows.
-# Prints one line per check ("check NAME: ok ..." or "check NAME: FAIL ..."),
+# Prints one line per check ("check NAME: ok ... [S s]" or "check NAME: FAIL ..."),
 # then "wine-e2e: PASS N checks" or "wine-e2e: FAIL K of N checks"; the exit
 # code follows. On a failure a few lines of what the programs said come
 # after it; every log stays in out/ of the bench folder.
@@ -35,12 +35,15 @@ failures=0
 now() { echo "$EPOCHREALTIME"; }
 seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
 
-# report NAME ok|FAIL DETAIL [FILE...]: one line; on a failure the files' first lines
+# report NAME ok|FAIL DETAIL [FILE...]: one line, with the time the check
+# took since the one before (its scanner's start and wine's search
+# included); on a failure the files' first lines
 report() {
   local name=$1 verdict=$2 detail=$3 f
   shift 3
   checks=$((checks + 1))
-  echo "check $name: $verdict $detail"
+  echo "check $name: $verdict $detail [$(seconds_since "$check_t0") s]"
+  check_t0=$(now)
   [[ $verdict == ok ]] && return 0
   failures=$((failures + 1))
   for f in "$@"; do
@@ -111,6 +114,7 @@ wine_env wineserver -p || fatal "wineserver did not start"
 wine_env timeout -k 5 180 wine cmd /c exit </dev/null >"$O/session.log" 2>&1 || fatal "wine's session did not start"
 session_s=$(seconds_since "$t0")
 echo "stack: prefix $prefix_how in $copy_s s, wine session up in $session_s s"
+check_t0=$(now)
 
 # --- The scanner.
 # Every answer goes out 20 ms after its report: wine 8.0's hidclass can lose
