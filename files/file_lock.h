@@ -4,8 +4,9 @@
 // A claim leaves no trace of its own: on POSIX systems the file itself is
 // locked, created (empty) when missing and removed again at release if it is
 // still empty; on Windows a hidden NAME.lock beside it is held open and goes
-// when it is closed. Replacing the file by WriteWholeFile while the claim is
-// held is allowed.
+// when it is closed. The holder replaces the file through Replace, which
+// keeps the claim on the new file.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,8 @@ class FileLock {
   // file or cannot be opened at all.
   bool Take(const std::string& path, std::string& reason);
   void Release();
+  // WriteWholeFile of the claimed file, the claim held throughout.
+  bool Replace(const std::uint8_t* data, std::size_t size, std::string& reason);
 
  private:
   std::intptr_t handle_ = -1;

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "files/file_lock.h"
 #include "files/whole_file.h"
 
 namespace files {
@@ -140,8 +142,13 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-bool WriteWholeFile(const std::string& requested, const std::uint8_t* data, std::size_t size,
-                    std::string& reason) {
+namespace {
+
+// WriteWholeFile; with `locked`, the new file is flock()ed before it takes
+// the old one's name and its descriptor is handed out open, so that a claim
+// on the file never lapses while it is replaced.
+bool ReplaceFile(const std::string& requested, const std::uint8_t* data, std::size_t size, std::string& reason,
+                 int* locked) {
   reason.clear();
   if (requested.empty()) {
     reason = SystemText(ENOENT);
@@ -175,19 +182,32 @@ bool WriteWholeFile(const std::string& requested, const std::uint8_t* data, std:
     else done += static_cast<std::size_t>(put);
   }
   if (error == 0 && ::fsync(file.fd) != 0) error = errno;
-  const int fd = file.fd;
-  file.fd = -1;
-  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && locked && ::flock(file.fd, LOCK_EX | LOCK_NB) != 0) error = errno;
+  if (!locked) {
+    const int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0 && error == 0) error = errno;
+  }
   if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temp.c_str());
     reason = SystemText(error);
     return false;
   }
+  if (locked) {
+    *locked = file.fd;
+    file.fd = -1;
+  }
   // The rename itself reaches the disk with the folder's entry.
   Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd >= 0) ::fsync(dir.fd);
   return true;
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& reason) {
+  return ReplaceFile(path, data, size, reason, nullptr);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -198,20 +218,19 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace files
 
-#include <sys/file.h>
-
-#include "files/file_lock.h"
 
 namespace files {
 
-bool FileLock::Take(const std::string& path, std::string& reason) {
-  Release();
-  reason.clear();
+namespace {
+
+// The file to claim, opened without blocking; created (empty) when missing.
+int OpenToClaim(const std::string& path, bool& created, std::string& reason) {
   const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = ::open(path.c_str(), O_RDWR | flags);
+  created = false;
   if (fd < 0 && errno == ENOENT) {
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, NewFileMode());
-    created_ = fd >= 0;
+    created = fd >= 0;
     if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | flags);  // made by another meanwhile
   }
   // A file we may not change can still be claimed; saving it then fails
@@ -219,23 +238,60 @@ bool FileLock::Take(const std::string& path, std::string& reason) {
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | flags);
   if (fd < 0) {
     reason = errno == EISDIR ? "is a folder" : SystemText(errno);
-    return false;
+    return -1;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     reason = S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file";
     ::close(fd);
-    return false;
+    if (created) ::unlink(path.c_str());
+    return -1;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    reason = errno == EWOULDBLOCK ? "another program is using it" : SystemText(errno);
+  return fd;
+}
+
+}  // namespace
+
+bool FileLock::Take(const std::string& path, std::string& reason) {
+  Release();
+  reason.clear();
+  // A holder replaces the file by a new one that it has locked already; a
+  // lock won on the file that the name no longer points to is no claim, so
+  // look again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = OpenToClaim(path, created_, reason);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      // An empty file this claim made stays: the holder may have opened it already.
+      reason = errno == EWOULDBLOCK ? "another program is using it" : SystemText(errno);
+      ::close(fd);
+      created_ = false;
+      return false;
+    }
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      handle_ = fd;
+      path_ = path;
+      return true;
+    }
     ::close(fd);
-    if (created_) ::unlink(path.c_str());
     created_ = false;
+  }
+  reason = "another program is using it";
+  return false;
+}
+
+bool FileLock::Replace(const std::uint8_t* data, std::size_t size, std::string& reason) {
+  if (handle_ < 0) {
+    reason = SystemText(EBADF);
     return false;
   }
-  handle_ = fd;
-  path_ = path;
+  int locked = -1;
+  if (!ReplaceFile(path_, data, size, reason, &locked)) return false;
+  ::close(static_cast<int>(handle_));
+  handle_ = locked;
+  created_ = false;
   return true;
 }
 

@@ -195,6 +195,10 @@ bool FileLock::Take(const std::string& path, std::string& reason) {
   return true;
 }
 
+bool FileLock::Replace(const std::uint8_t* data, std::size_t size, std::string& reason) {
+  return WriteWholeFile(path_, data, size, reason);
+}
+
 void FileLock::Release() {
   if (handle_ == -1) return;
   CloseHandle(reinterpret_cast<HANDLE>(handle_));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/file_lock.h"
 #include "files/whole_file.h"
 
 NorFlash::NorFlash() : bytes_(SIZE, 0xFF) {}
@@ -35,9 +36,9 @@ bool NorFlash::LoadFile(const std::string& path, std::string& error) {
   return true;
 }
 
-bool NorFlash::SaveFile(const std::string& path, std::string& error) {
+bool NorFlash::SaveFile(const std::string& path, std::string& error, files::FileLock* claim) {
   std::string reason;
-  if (!files::WriteWholeFile(path, bytes_.data(), SIZE, reason)) {
+  if (claim ? !claim->Replace(bytes_.data(), SIZE, reason) : !files::WriteWholeFile(path, bytes_.data(), SIZE, reason)) {
     error = "cannot write the flash file " + path + ": " + reason;
     return false;
   }

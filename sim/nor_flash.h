@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace files {
+class FileLock;
+}
+
 class NorFlash {
  public:
   static constexpr std::size_t SIZE = 4 * 1024 * 1024;
@@ -29,7 +33,8 @@ class NorFlash {
   // start and leaves the rest erased, a missing one leaves it all erased; a longer one, and anything but a
   // regular file, is refused. The save replaces the file whole or not at all.
   bool LoadFile(const std::string& path, std::string& error);
-  bool SaveFile(const std::string& path, std::string& error);
+  // `claim`, when this program holds the file, is kept on the new file.
+  bool SaveFile(const std::string& path, std::string& error, files::FileLock* claim = nullptr);
   // Whether an erase or a write happened since the last load or save.
   bool Changed() const { return changed_; }
 

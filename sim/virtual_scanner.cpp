@@ -94,7 +94,7 @@ bool VirtualScanner::SaveFlash(std::string* error) {
   for (Unit& unit : units_) {
     if (!problem.empty()) break;
     if (options_.countGiven && !unit.taken) continue;
-    if (unit.model.Flash().Changed()) unit.model.Flash().SaveFile(unit.flashFile, problem);
+    if (unit.model.Flash().Changed()) unit.model.Flash().SaveFile(unit.flashFile, problem, unit.flashLock.get());
   }
   if (problem.empty()) return true;
   if (error) *error = problem;

@@ -589,6 +589,27 @@ ROWS
 kill "$writer"
 wait "$writer" 2>/dev/null
 
+# Two loads into one flash file: the second is refused at once while the
+# first holds it (stopped here on its full output pipe), and the first then
+# ends done with the list in the flash file.
+mkfifo "$work/first-out"
+"$Q" load "$list" --trace --virtual=loading,flash="$work/shared.bin" >"$work/first-out" 2>&1 &
+first=$!
+exec 7<"$work/first-out"
+IFS= read -r _ <&7  # started: the flash file is held
+expect_said "a second load into a held flash file" 1 \
+  "quenlar-cli: --virtual: the flash file $work/shared.bin: another program is using it" \
+  -- "$Q" load "$list" --virtual=loading,flash="$work/shared.bin"
+cat <&7 >"$work/first.log"
+exec 7<&-
+wait "$first"
+status=$?
+checks=$((checks + 1))
+if [[ $status -ne 0 ]] || ! grep -qxF "[status] done" "$work/first.log" ||
+  ! "$Q" inspect --flash "$work/shared.bin" 6950740943218 >/dev/null; then
+  failures=$((failures + 1)); echo "FAIL: the first load into a shared flash file: exit $status"; tail -3 "$work/first.log"
+fi
+
 # The flash file is written when the flash changed, and only then.
 "$Q" load "$list" --virtual=loading,flash="$work/kept.bin" >/dev/null
 before=$(stat -c '%i %Y' "$work/kept.bin")

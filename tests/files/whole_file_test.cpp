@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +219,32 @@ TEST(FileLock, OneHolderAtATimeAndNoTraceLeft) {
   EXPECT_EQ(reason, "is a folder");
   EXPECT_FALSE(again.Take(folder.PathOf("none/flash.bin"), reason));
   EXPECT_EQ(reason, "No such file or directory");
+}
+
+// The holder saves by replacing the file with a new one; the claim goes
+// with it, so that a second program is still refused, also one that opened
+// the old file before it was replaced.
+TEST(FileLock, TheClaimMovesToTheFileThatReplacesIt) {
+  TempFolder folder;
+  const std::string path = folder.Write("flash.bin", "old");
+  std::string reason;
+  files::FileLock holder, other;
+  ASSERT_TRUE(holder.Take(path, reason)) << reason;
+  const int early = ::open(path.c_str(), O_RDONLY);  // the file as it was before the save
+  ASSERT_GE(early, 0);
+  const std::uint8_t saved[] = {'n', 'e', 'w'};
+  ASSERT_TRUE(holder.Replace(saved, sizeof saved, reason)) << reason;
+  EXPECT_FALSE(other.Take(path, reason));
+  EXPECT_EQ(reason, "another program is using it");
+  // The old file is free now, but it is not the flash file any more.
+  EXPECT_EQ(::flock(early, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(other.Take(path, reason));
+  ::close(early);
+  holder.Release();
+  EXPECT_TRUE(other.Take(path, reason)) << reason;
+  std::string bytes;
+  EXPECT_EQ(files::ReadWholeFile(path, {10, false}, bytes, reason), files::ReadResult::Read);
+  EXPECT_EQ(bytes, "new");
 }
 
 }  // namespace
