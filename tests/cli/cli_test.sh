@@ -610,6 +610,36 @@ if [[ $status -ne 0 ]] || ! grep -qxF "[status] done" "$work/first.log" ||
   failures=$((failures + 1)); echo "FAIL: the first load into a shared flash file: exit $status"; tail -3 "$work/first.log"
 fi
 
+# A list of another owner, read by a program that may not take a lease on
+# it: the size and time must not change while it is read. The lease attempt
+# is held up for a second (strace), while another program appends to the
+# list or leaves it alone.
+if [[ $(id -u) -eq 0 ]]; then
+  chmod 711 "$work"
+  mkdir -m 755 "$work/others"
+  while IFS='|' read -r name code want appends; do
+    cp "$list" "$work/others/list.txt"
+    chmod 644 "$work/others/list.txt"
+    appender=""
+    if [[ $appends == yes ]]; then
+      (for ((i = 100; i < 200; i++)); do printf '6900000000%03d\tx\n' $i >>"$work/others/list.txt"; sleep 0.1; done) &
+      appender=$!
+    fi
+    expect_said "$name" "$code" "$want" -- strace -f -qq -o "$work/strace.log" -u nobody -e trace=fcntl \
+      -e inject=fcntl:delay_exit=1000000 "$Q" convert "$work/others/list.txt"
+    [[ -n $appender ]] && kill "$appender" && wait "$appender" 2>/dev/null
+    checks=$((checks + 1))
+    grep -q 'F_SETLEASE, F_RDLCK) *= -1 EACCES' "$work/strace.log" ||
+      { failures=$((failures + 1)); echo "FAIL: $name: a lease was taken after all"; }
+  done <<ROWS
+another owner's list, left alone|0|[status] done|no
+another owner's list, appended to while read|1|$no_file|yes
+ROWS
+  chmod 700 "$work"
+else
+  echo "left out: reading another owner's list needs root to make one"
+fi
+
 # The flash file is written when the flash changed, and only then.
 "$Q" load "$list" --virtual=loading,flash="$work/kept.bin" >/dev/null
 before=$(stat -c '%i %Y' "$work/kept.bin")
