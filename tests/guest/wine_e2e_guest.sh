@@ -343,6 +343,8 @@ inspect_within() {
 }
 rm -f "$W/flash.bin"
 dialog_s=""
+printf '%s\n' "有400条" "正在检测是否有相同条码" "正在转换中..." "转换完成!" "开始加载!" "加载完成" "完成！！" \
+  "请双击按钮退出加载模式！！" >"$W/loaded-log.txt"
 if scanner_up vendor-first "normal,$LATENCY,flash=$W/flash.bin" 020C; then
   # wine's own errors kept: they tell why a dialog did not come up.
   WINEDEBUG=err+all,fixme-all wine_env timeout -k 5 600 wine "$P/Quenlar.exe" </dev/null >"$W/quenlar.out" 2>&1 &
@@ -358,7 +360,9 @@ if scanner_up vendor-first "normal,$LATENCY,flash=$W/flash.bin" 020C; then
       inspect text Quenlar "$IDC_PROGRESS_LABEL" >"$W/progress.out"
       inspect text Quenlar "$IDC_LOG_EDIT" >"$W/log.out"
       inspect shot Quenlar 'Z:/tmp/bench/out/quenlar-loaded.bmp' >>"$W/dialog.out"
-      grep -qxF "100%" "$W/progress.out" && grep -qF "加载完成" "$W/log.out" && ok=1
+      # The log pane's entries, less their stamps, as a load writes them.
+      grep -v -e '^-----.*-----$' -e '^$' "$W/log.out" >"$W/log.texts"
+      grep -qxF "100%" "$W/progress.out" && cmp -s "$W/log.texts" "$W/loaded-log.txt" && ok=1
     else
       inspect text Quenlar "$IDC_LOG_EDIT" >"$W/log.out"
       inspect boxes Quenlar >>"$W/dialog.out"
