@@ -6,8 +6,9 @@
 # the man pages, the completions, the desktop entries), and dpkg -r leaves
 # none of its files behind. The zip's contents are listed and checked.
 #   scripts/test-package.sh [RESULTS_DIR]
-# RESULTS_DIR gets package.log and packages/. Needs root for dpkg -i; when
-# the package is already installed it is left alone and the suite skipped.
+# RESULTS_DIR gets package.log and packages/. Without root, or where the
+# package is installed already (and is left alone), the .deb is unpacked
+# with dpkg-deb -x instead and the programs run from there.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$top/build/test-results}" && cd "${1:-$top/build/test-results}" && pwd)
@@ -26,16 +27,19 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   echo "package: skipped (not installed: ${missing[*]})"
   exit 77
 fi
+install=1
 if [[ $(id -u) -ne 0 ]]; then
-  echo "package: skipped (dpkg -i needs root)"
-  exit 77
-fi
-# One package test at a time on a machine: they install the same package.
-exec 9>"${TMPDIR:-/tmp}/quenlar-package-test.lock"
-flock 9
-if dpkg-query -W -f='${Status}' quenlar 2>/dev/null | grep -q "installed"; then
-  echo "package: skipped (the package quenlar is installed on this machine already)"
-  exit 77
+  install=0
+  echo "package: dpkg -i needs root; the .deb is unpacked with dpkg-deb -x instead"
+else
+  # One install at a time on a machine: they install the same package. An
+  # unpacked .deb is private to this run and needs no lock.
+  exec 9>"${TMPDIR:-/tmp}/quenlar-package-test.lock"
+  flock 9
+  if dpkg-query -W -f='${Status}' quenlar 2>/dev/null | grep -q "installed"; then
+    install=0
+    echo "package: quenlar is installed on this machine already; the .deb is unpacked with dpkg-deb -x instead"
+  fi
 fi
 
 packages=$out/packages
@@ -67,7 +71,7 @@ for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-pl
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] || fail "Depends lacks $library: $depends"
 done
 
-# --- installed
+# --- installed (or unpacked into $root)
 installed=0
 clean_up() {
   [[ $installed -eq 1 ]] && dpkg -r quenlar >/dev/null 2>&1
@@ -75,67 +79,83 @@ clean_up() {
 }
 work=$(mktemp -d)
 trap clean_up EXIT
-if ! dpkg -i "$deb" >"$out/dpkg-install.log" 2>&1; then
-  cat "$out/dpkg-install.log"
-  echo "package: FAILED: dpkg -i $deb"
-  exit 1
+root=""
+if [[ $install -eq 1 ]]; then
+  if ! dpkg -i "$deb" >"$out/dpkg-install.log" 2>&1; then
+    cat "$out/dpkg-install.log"
+    echo "package: FAILED: dpkg -i $deb"
+    exit 1
+  fi
+  installed=1
+  files=$(dpkg -L quenlar)
+else
+  root=$work/root
+  dpkg-deb -x "$deb" "$root" || { echo "package: FAILED: dpkg-deb -x $deb"; exit 1; }
 fi
-installed=1
-files=$(dpkg -L quenlar)
 
-got=$(/usr/bin/quenlar-cli --version)
+got=$("$root/usr/bin/quenlar-cli" --version)
 [[ $got == "quenlar-cli $version" ]] || fail "installed quenlar-cli --version printed '$got'"
 for program in quenlar tessaloom tessaloom-cli; do
-  got=$(env -u DISPLAY QT_QPA_PLATFORM= "/usr/bin/$program" --version 2>&1)
+  got=$(env -u DISPLAY QT_QPA_PLATFORM= "$root/usr/bin/$program" --version 2>&1)
   [[ $got == "$program $version" ]] || fail "installed $program --version printed '$got'"
 done
 
 # A load of the installed example list into the virtual scanner, then the
 # flash it leaves read back by barcode.
-list=/usr/share/doc/quenlar/examples/price-list.txt
-got=$(cd "$work" && quenlar-cli load "$list" "--virtual=loading,flash=$work/flash.bin" 2>&1)
+list=$root/usr/share/doc/quenlar/examples/price-list.txt
+got=$(cd "$work" && "$root/usr/bin/quenlar-cli" load "$list" "--virtual=loading,flash=$work/flash.bin" 2>&1)
 grep -qxF "[status] done" <<<"$got" || fail "installed quenlar-cli load did not finish: $(tail -3 <<<"$got")"
 grep -qxF "[virtual] protocol-errors=0 open-handles=0 open-events=0" <<<"$got" ||
   fail "installed quenlar-cli load left errors or handles: $(tail -1 <<<"$got")"
-got=$(quenlar-cli inspect --flash "$work/flash.bin" 6950740943218 2>&1)
+got=$("$root/usr/bin/quenlar-cli" inspect --flash "$work/flash.bin" 6950740943218 2>&1)
 grep -qxF "6950740943218: 品名:旺旺雪饼经典 | 单价:10.90 | 单位:袋" <<<"$got" ||
   fail "the loaded flash does not show the example's first article: $got"
 
 # The installed man pages as man shows them.
 for program in quenlar-cli tessaloom-cli; do
-  [[ $(man -w "$program" 2>/dev/null) == "/usr/share/man/man1/$program.1.gz" ]] || fail "man -w $program: $(man -w "$program" 2>&1)"
-  page=$(MANWIDTH=80 man -P cat "$program" 2>&1)
+  page_file=$root/usr/share/man/man1/$program.1.gz
+  if [[ $installed -eq 1 ]]; then
+    [[ $(man -w "$program" 2>/dev/null) == "$page_file" ]] || fail "man -w $program: $(man -w "$program" 2>&1)"
+    page=$(MANWIDTH=80 man -P cat "$program" 2>&1)
+  else
+    page=$(MANWIDTH=80 man -P cat -l "$page_file" 2>&1)
+  fi
   grep -qE "^ +$program +- " <<<"$page" || fail "man $program has no NAME line: $(head -5 <<<"$page")"
 done
 for program in quenlar-cli tessaloom-cli; do
-  got=$(bash --norc -c "source /usr/share/bash-completion/completions/$program && complete -p $program" 2>&1)
+  got=$(bash --norc -c "source '$root/usr/share/bash-completion/completions/$program' && complete -p $program" 2>&1)
   [[ $got == "complete -F _${program//-/_} $program" ]] || fail "completion of $program: $got"
 done
 
 # The desktop entries: Chinese names and comments, the loader opens a list.
 for entry in quenlar tessaloom; do
-  desktop=/usr/share/applications/$entry.desktop
+  desktop=$root/usr/share/applications/$entry.desktop
   for key in Name Comment; do
     grep -qE "^$key\[zh_CN\]=.*[^ -~]" "$desktop" || fail "$entry.desktop has no Chinese $key[zh_CN]"
   done
   exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-  [[ -x /usr/bin/${exec_line%% *} ]] || fail "$entry.desktop runs '${exec_line}', not an installed program"
+  [[ -x $root/usr/bin/${exec_line%% *} ]] || fail "$entry.desktop runs '${exec_line}', not an installed program"
   grep -qxF "Icon=$entry" "$desktop" || fail "$entry.desktop has not Icon=$entry"
 done
-grep -qxF "Exec=quenlar %f" /usr/share/applications/quenlar.desktop || fail "quenlar.desktop does not take a file"
-grep -qE "^MimeType=(.*;)?text/plain;" /usr/share/applications/quenlar.desktop || fail "quenlar.desktop has no text/plain"
+grep -qxF "Exec=quenlar %f" "$root/usr/share/applications/quenlar.desktop" || fail "quenlar.desktop does not take a file"
+grep -qE "^MimeType=(.*;)?text/plain;" "$root/usr/share/applications/quenlar.desktop" ||
+  fail "quenlar.desktop has no text/plain"
 
-if ! dpkg -r quenlar >"$out/dpkg-remove.log" 2>&1; then
-  cat "$out/dpkg-remove.log"
-  fail "dpkg -r quenlar"
+if [[ $installed -eq 1 ]]; then
+  if ! dpkg -r quenlar >"$out/dpkg-remove.log" 2>&1; then
+    cat "$out/dpkg-remove.log"
+    fail "dpkg -r quenlar"
+  fi
+  installed=0
+  left=()
+  while IFS= read -r path; do
+    [[ -f $path || -L $path ]] && left+=("$path")
+  done <<<"$files"
+  [[ ${#left[@]} -eq 0 ]] || fail "dpkg -r left ${left[*]}"
+  dpkg-query -W -f='${Status}' quenlar 2>/dev/null | grep -q "installed" && fail "quenlar still installed after dpkg -r"
+else
+  echo "package: dpkg -i and dpkg -r not tried (see above)"
 fi
-installed=0
-left=()
-while IFS= read -r path; do
-  [[ -f $path || -L $path ]] && left+=("$path")
-done <<<"$files"
-[[ ${#left[@]} -eq 0 ]] || fail "dpkg -r left ${left[*]}"
-dpkg-query -W -f='${Status}' quenlar 2>/dev/null | grep -q "installed" && fail "quenlar still installed after dpkg -r"
 
 # --- the zip
 echo "contents of $(basename "$zip"):"
@@ -158,4 +178,8 @@ if [[ $failures -ne 0 ]]; then
   echo "package: FAILED: $failures check(s)"
   exit 1
 fi
-echo "package: passed"
+if [[ $install -eq 1 ]]; then
+  echo "package: passed"
+else
+  echo "package: passed, the .deb unpacked only (dpkg -i and dpkg -r not tried)"
+fi
