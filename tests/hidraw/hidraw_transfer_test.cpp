@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bitset>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -202,6 +203,21 @@ TEST_F(SocketPairTest, AStreamOfOtherCollectionsReportsCannotHoldTheReadPastItsT
   std::array<std::uint8_t, 64> buffer;
   buffer.fill(0xEE);
   const auto result = ReadReportBounded(ours_, buffer.data(), buffer.size(), 0, {false, &vendor});
+  EXPECT_EQ(result.outcome, Transfer::TimedOut);
+  EXPECT_EQ(buffer[0], 0xEE);
+}
+
+// A node on which reports of another collection never stop coming (report
+// ID 0, endlessly: /dev/zero): the read still ends at its time-out.
+TEST(EndlessOtherReports, TheReadEndsAtItsTimeOut) {
+  const int zero = open("/dev/zero", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(zero, 0);
+  std::bitset<256> vendor;
+  vendor.set(0xBA);
+  std::array<std::uint8_t, 64> buffer;
+  buffer.fill(0xEE);
+  const auto result = ReadReportBounded(zero, buffer.data(), buffer.size(), 20, {false, &vendor});
+  close(zero);
   EXPECT_EQ(result.outcome, Transfer::TimedOut);
   EXPECT_EQ(buffer[0], 0xEE);
 }
