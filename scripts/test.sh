@@ -63,16 +63,14 @@ step "thread sanitizer build and tests (without the Qt dialogs)"
 build_and_test tsan
 
 # Each fuzzer a fixed number of runs (FUZZ_RUNS) from a fixed seed, on a
-# seed corpus: the example and bad lists, images the native build converts
-# from them, and the report descriptors of the hidraw fixtures.
+# seed corpus kept in the repository: the example and bad lists, the images
+# of fuzz/corpus/image, and the report descriptors of the hidraw fixtures.
 run_fuzzers() {
   (cd "$top" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$jobs") || return 1
-  local seeds=$out/fuzz-corpus list fuzzer failed=0
-  rm -rf "$seeds" && mkdir -p "$seeds/list" "$seeds/image" "$seeds/descriptor"
+  local seeds=$out/fuzz-corpus fuzzer failed=0
+  rm -rf "$seeds" && mkdir -p "$seeds/list" "$seeds/descriptor"
   cp "$top"/examples/price-list.txt "$top"/examples/bad/*.txt "$seeds/list/"
-  for list in "$seeds"/list/*.txt; do
-    "$top/build/cli/quenlar-cli" convert --no-check13 "$list" -o "$seeds/image/$(basename "$list" .txt).bin" >/dev/null || true
-  done
+  cp -r "$top/fuzz/corpus/image" "$seeds/image"
   find "$top/tests/hidraw/fixtures" -name report_descriptor -exec sh -c 'cp "$1" "$2/$(echo "$1" | md5sum | cut -c1-8)"' _ {} "$seeds/descriptor" \;
   for fuzzer in list:list list_source:list inspect:image descriptor:descriptor; do
     local corpus=$seeds/runs-${fuzzer%%:*}
