@@ -14,37 +14,36 @@
 #include "link/hid_link.h"
 #include "loader/convert/load_job.h"
 #include "loader/ui/qt/file_filter.h"
+#include "loader/ui/qt/loader_template.h"
 #include "loader/ui/qt/quenlar_dialog.h"
 #include "loader/ui/qt/status_lamp.h"
 #include "support/scanner_fixture.h"
 #include "tests/qt/qt_test_support.h"
+#include "tests/qt/template_layout.h"
 
 namespace {
 
-// Template 102 as its resource script gives it: ID, kind, text, x, y, cx, cy,
-// shown. Written out here once more, so that a slip in either copy shows.
+// What each row of template 102 (LOADER_LAYOUT) becomes in Qt: the widget's
+// kind and, for a static, its alignment.
 enum class Kind { Label, LineEdit, Log, Button, CheckBox, Lamp };
-struct Expected {
+struct Widget {
   int id;
   Kind kind;
-  const char* text;
-  int x, y, cx, cy;
-  bool shown;
   Qt::Alignment alignment;
 };
-const Expected TEMPLATE_102[] = {
-    {-1, Kind::Label, "文件：", 17, 21, 37, 8, true, Qt::AlignRight},
-    {1000, Kind::LineEdit, "", 58, 18, 131, 14, true, {}},
-    {1001, Kind::Button, "打开", 198, 18, 50, 14, true, {}},
-    {1002, Kind::Button, "加载文件", 197, 48, 50, 14, true, {}},
-    {1011, Kind::Log, "", 20, 92, 224, 157, true, {}},
-    {-1, Kind::Label, "进度：", 66, 70, 58, 8, true, Qt::AlignRight},
-    {1014, Kind::Label, "0%", 130, 70, 32, 8, true, Qt::AlignLeft},
-    {1015, Kind::Button, "清除日志", 213, 252, 50, 14, true, {}},
-    {1016, Kind::Lamp, "", 45, 57, 52, 29, true, {}},
-    {-1, Kind::Label, "状态：", 15, 70, 29, 8, true, Qt::AlignLeft},
-    {1017, Kind::Button, "删除已加载数据", 15, 252, 56, 14, false, {}},
-    {1020, Kind::CheckBox, "检测条码是否为13位条码", 26, 41, 93, 10, true, {}},
+const Widget WIDGETS[] = {
+    {-1, Kind::Label, Qt::AlignRight},
+    {IDC_FILE_EDIT, Kind::LineEdit, {}},
+    {IDC_BROWSE_BUTTON, Kind::Button, {}},
+    {IDC_LOAD_BUTTON, Kind::Button, {}},
+    {IDC_LOG_EDIT, Kind::Log, {}},
+    {-1, Kind::Label, Qt::AlignRight},
+    {IDC_PROGRESS_LABEL, Kind::Label, Qt::AlignLeft},
+    {IDC_CLEAR_LOG_BUTTON, Kind::Button, {}},
+    {IDC_STATUS_BUTTON, Kind::Lamp, {}},
+    {-1, Kind::Label, Qt::AlignLeft},
+    {IDC_ERASE_BUTTON, Kind::Button, {}},
+    {IDC_CHECK13, Kind::CheckBox, {}},
 };
 
 bool IsKind(QWidget* w, Kind kind) {
@@ -74,25 +73,29 @@ class QuenlarTemplateTest : public ScannerFixture {
   std::unique_ptr<CQuenlarDlg> dialog;
 };
 
+TEST(LoaderTemplate, IsTheLayoutOfTheResourceScript) { ExpectTemplateIsLayout(LOADER_DIALOG_TEMPLATE, LOADER_LAYOUT); }
+
 TEST_F(QuenlarTemplateTest, ControlsHaveTheTemplatesKindsTextsPlacesAndOrder) {
   const auto& controls = dialog->Controls().InOrder();
-  ASSERT_EQ(controls.size(), std::size(TEMPLATE_102));
+  ASSERT_EQ(controls.size(), LOADER_LAYOUT.controls.size());
+  ASSERT_EQ(std::size(WIDGETS), LOADER_LAYOUT.controls.size());
   for (std::size_t i = 0; i < controls.size(); ++i) {
-    const Expected& e = TEMPLATE_102[i];
+    const LayoutControl& e = LOADER_LAYOUT.controls[i];
     QWidget* w = controls[i];
     SCOPED_TRACE(std::string("control ") + std::to_string(e.id) + " " + e.text);
-    EXPECT_TRUE(IsKind(w, e.kind));
+    ASSERT_EQ(WIDGETS[i].id, e.id);
+    EXPECT_TRUE(IsKind(w, WIDGETS[i].kind));
     if (e.id != -1) {
       EXPECT_EQ(dialog->Control(e.id), w);
     }
     EXPECT_EQ(ControlTextOf(w), QString::fromUtf8(e.text));
     EXPECT_EQ(w->geometry(), DialogUnitsToPixels(dialog->font(), e.x, e.y, e.cx, e.cy));
-    EXPECT_EQ(w->isVisible(), e.shown);
+    EXPECT_EQ(w->isVisible(), e.Visible());
     if (auto* label = qobject_cast<QLabel*>(w)) {
-      EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, e.alignment);
+      EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, WIDGETS[i].alignment);
     }
   }
-  EXPECT_EQ(dialog->size(), DialogUnitsToPixels(dialog->font(), 0, 0, 270, 273).size());
+  EXPECT_EQ(dialog->size(), DialogUnitsToPixels(dialog->font(), 0, 0, LOADER_LAYOUT.cx, LOADER_LAYOUT.cy).size());
   EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());  // not resizable, as the template's frame
   EXPECT_EQ(dialog->font().pointSize(), 9);
 }

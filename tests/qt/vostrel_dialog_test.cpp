@@ -10,27 +10,29 @@
 
 #include "app/close_pending.h"
 #include "clock/set_time.h"
+#include "clock/qt/clock_template.h"
 #include "clock/qt/vostrel_dialog.h"
 #include "link/hid_link.h"
 #include "support/scanner_fixture.h"
 #include "tests/qt/qt_test_support.h"
+#include "tests/qt/template_layout.h"
 
 namespace {
 
+// What each row of template 102 (CLOCK_LAYOUT) becomes in Qt.
 enum class Kind { Label, LineEdit, TextEdit, Button };
-struct Expected {
+struct Widget {
   int id;
   Kind kind;
-  const char* text;
-  int x, y, cx, cy;
-  bool shown;
 };
-// Template 102 of the clock tool, written out again for the comparison.
-const Expected TEMPLATE_102[] = {
-    {1000, Kind::TextEdit, "", 3, 7, 106, 30, false},      {1001, Kind::Button, "设置文字", 69, 23, 40, 14, false},
-    {1002, Kind::Button, "UpdateTime", 30, 28, 50, 14, true}, {1011, Kind::LineEdit, "", 27, 51, 40, 14, false},
-    {1014, Kind::LineEdit, "", 69, 51, 40, 14, false},    {-1, Kind::Label, "行：", 3, 53, 23, 8, false},
-    {-1, Kind::Label, "列：", 86, 53, 23, 8, false},
+const Widget WIDGETS[] = {
+    {IDC_TEXT_EDIT, Kind::TextEdit},
+    {IDC_SET_TEXT_BUTTON, Kind::Button},
+    {IDC_UPDATE_TIME_BUTTON, Kind::Button},
+    {IDC_ROW_EDIT, Kind::LineEdit},
+    {IDC_COLUMN_EDIT, Kind::LineEdit},
+    {-1, Kind::Label},
+    {-1, Kind::Label},
 };
 
 bool IsKind(QWidget* w, Kind kind) {
@@ -73,21 +75,25 @@ class VostrelDialogTest : public ScannerFixture {
   std::unique_ptr<CVostrelDlg> dialog;
 };
 
+TEST(ClockTemplate, IsTheLayoutOfTheResourceScript) { ExpectTemplateIsLayout(CLOCK_DIALOG_TEMPLATE, CLOCK_LAYOUT); }
+
 TEST_F(VostrelDialogTest, TemplateHasOneVisibleButtonAndTheHiddenRest) {
   Start("normal");
   const auto& controls = dialog->Controls().InOrder();
-  ASSERT_EQ(controls.size(), std::size(TEMPLATE_102));
+  ASSERT_EQ(controls.size(), CLOCK_LAYOUT.controls.size());
+  ASSERT_EQ(std::size(WIDGETS), CLOCK_LAYOUT.controls.size());
   for (std::size_t i = 0; i < controls.size(); ++i) {
-    const Expected& e = TEMPLATE_102[i];
+    const LayoutControl& e = CLOCK_LAYOUT.controls[i];
     SCOPED_TRACE(std::string("control ") + std::to_string(e.id) + " " + e.text);
-    EXPECT_TRUE(IsKind(controls[i], e.kind));
+    ASSERT_EQ(WIDGETS[i].id, e.id);
+    EXPECT_TRUE(IsKind(controls[i], WIDGETS[i].kind));
     EXPECT_EQ(ControlTextOf(controls[i]), QString::fromUtf8(e.text));
     EXPECT_EQ(controls[i]->geometry(), DialogUnitsToPixels(dialog->font(), e.x, e.y, e.cx, e.cy));
-    EXPECT_EQ(controls[i]->isVisible(), e.shown);
-    EXPECT_EQ(controls[i]->isHidden(), !e.shown);
+    EXPECT_EQ(controls[i]->isVisible(), e.Visible());
+    EXPECT_EQ(controls[i]->isHidden(), !e.Visible());
   }
-  EXPECT_EQ(dialog->size(), DialogUnitsToPixels(dialog->font(), 0, 0, 116, 71).size());
-  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Ferrowind"));  // not the template's "Vostrel"
+  EXPECT_EQ(dialog->size(), DialogUnitsToPixels(dialog->font(), 0, 0, CLOCK_LAYOUT.cx, CLOCK_LAYOUT.cy).size());
+  EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(CLOCK_LAYOUT.title));  // not the template's "Vostrel"
   EXPECT_FALSE(dialog->windowIcon().isNull());
 }
 
