@@ -9,7 +9,7 @@ set -euo pipefail
 # strace: the CLI test holds up a system call to catch a list changing while it is read.
 BUILD_PACKAGES=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev python3 strace)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb fonts-wqy-microhei xauth locales imagemagick)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool fonts-wqy-microhei xauth locales imagemagick)
 GUEST_PACKAGES=(qemu-system-x86 busybox-static cpio xz-utils)
 # The Windows programs in the guest: udevd passes the guest kernel's device
 # events on to wine's HID bus.

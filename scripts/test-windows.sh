@@ -7,7 +7,7 @@
 # RESULTS_DIR gets windows-build.log, windows-ctest.log, windows-ctest.xml
 # (JUnit) and windows-screens/ (the dialogs as PNG, as BMP where no converter
 # is installed). The last line of output is the summary. Without the cross
-# compiler, wine or Xvfb the suite is skipped (exit status 77).
+# compiler, wine, Xvfb or xdotool the suite is skipped (exit status 77).
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$top/build/test-results}" && cd "${1:-$top/build/test-results}" && pwd)
@@ -15,7 +15,7 @@ build=${WINDOWS_BUILD_DIR:-$top/build-win}
 jobs=$(nproc)
 
 missing=()
-for tool in x86_64-w64-mingw32-g++-posix wine Xvfb localedef; do
+for tool in x86_64-w64-mingw32-g++-posix wine Xvfb xdotool localedef; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [[ ${#missing[@]} -gt 0 ]]; then

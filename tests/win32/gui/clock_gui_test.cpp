@@ -23,6 +23,10 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+bool HasLineStarting(const std::vector<std::string>& lines, const std::string& start) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+}
+
 class ClockDialogTest : public testing::Test {
  protected:
   void Open(const std::wstring& scanner) {
@@ -122,8 +126,7 @@ TEST_P(ClockFails, WithItsBoxesInOrderAndANewJobOnTheNextClick) {
   CloseAndWaitForTheEnd();
   const std::vector<std::string> lines = program.VirtualLines();
   const std::string clock = GetParam().clockLine;
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(clock, 0) == 0; }))
-      << "no line beginning " << clock;
+  EXPECT_TRUE(HasLineStarting(lines, clock)) << "no line beginning " << clock;
   EXPECT_TRUE(Has(lines, CLEAN_SUMMARY));
 }
 
@@ -180,6 +183,63 @@ TEST_F(ClockDialogTest, CloseWhileABoxIsUpLetsTheJobFinishFirst) {
   EXPECT_EQ(code, 0u);
   EXPECT_TRUE(Has(program.VirtualLines(), CLEAN_SUMMARY));
 }
+
+// The keyboard once UpdateTime has started a job, by a click or by Space,
+// during the job and after it: the dialog's thread keeps a focus window,
+// and Escape typed on the keyboard ends the program, after the job has
+// ended when it comes during one. Keys and clicks come from the X server.
+
+class ClockKeyboard : public ClockDialogTest, public testing::WithParamInterface<KeyboardCase> {
+ protected:
+  // The trace shows the job's one report and its answer as they pass.
+  bool TraceHas(const char* direction) const { return HasLineStarting(program.VirtualLines(), direction); }
+};
+
+TEST_P(ClockKeyboard, KeepsAFocusAndEscapeEndsTheProgram) {
+  ASSERT_TRUE(probe::XdotoolInstalled()) << "xdotool is not installed (scripts/install-deps.sh)";
+  // During the job the answer takes seconds on the steady clock.
+  Open(GetParam().afterTheJob ? L"--virtual=normal,trace,clock=2024-03-05T14:07:09"
+                              : L"--virtual=normal,realtime,latency=4000,trace,clock=2024-03-05T14:07:09");
+  ASSERT_TRUE(probe::BringToFront(dialog));
+  const HWND button = GetDlgItem(dialog, UPDATE_TIME_BUTTON);
+  if (GetParam().bySpace) {
+    ASSERT_TRUE(probe::WaitUntil([&] { return probe::FocusOfThread(dialog) == button; }, BOX_WAIT_MS))
+        << "the dialog does not open with the focus on its button";
+    ASSERT_TRUE(probe::TypeKey(L"space"));
+  } else {
+    // On a loaded machine the first click may come before the dialog takes
+    // the mouse: click again until the job's report shows.
+    ASSERT_TRUE(probe::WaitUntil(
+        [&] {
+          return probe::ClickWithMouse(dialog, UPDATE_TIME_BUTTON) &&
+                 probe::WaitUntil([&] { return TraceHas("[out]"); }, 2000);
+        },
+        JOB_END_MS));
+  }
+  ASSERT_TRUE(probe::WaitUntil([&] { return TraceHas("[out]"); }, JOB_END_MS)) << "no job started";
+  if (GetParam().afterTheJob) {
+    ASSERT_TRUE(probe::WaitUntil([&] { return TraceHas("[in]"); }, JOB_END_MS));
+  } else {
+    ASSERT_FALSE(TraceHas("[in]")) << "the job had ended";
+  }
+  const HWND focus = probe::FocusOfThread(dialog);
+  EXPECT_NE(focus, nullptr) << "the keyboard reaches no control";
+  EXPECT_TRUE(focus == nullptr || IsWindowEnabled(focus)) << "the focus is on a disabled control";
+  ASSERT_TRUE(probe::TypeKey(L"Escape"));
+  if (!GetParam().afterTheJob) {
+    // Taken at once, and shown, but the close waits for the job.
+    ASSERT_TRUE(probe::WaitUntil([&] { return probe::Text(dialog) != TITLE; }, BOX_WAIT_MS)) << "Escape was not taken";
+    EXPECT_EQ(probe::Text(dialog), std::wstring(TITLE) + Wide(CLOSE_PENDING_TITLE_SUFFIX));
+  }
+  DWORD code = 1;
+  ASSERT_TRUE(program.WaitForExit(code)) << "Escape did not end the program";
+  EXPECT_EQ(code, 0u);
+  const std::vector<std::string> lines = program.VirtualLines();
+  EXPECT_TRUE(HasLineStarting(lines, "[virtual] clock=2024-03-05T14:07:")) << "the job did not set the clock";
+  EXPECT_TRUE(Has(lines, CLEAN_SUMMARY));
+}
+
+INSTANTIATE_TEST_SUITE_P(StartAndMoment, ClockKeyboard, KEYBOARD_CASES, KeyboardCaseName);
 
 // Without --virtual the program looks among the system's own HID devices;
 // wine's mouse and keyboard are no scanner.

@@ -235,17 +235,13 @@ TEST_F(LoaderDialogTest, EscapeEndsTheProgramAtOnceEvenDuringALoad) {
 // The keyboard once 加载文件 has started a job, by the mouse or by Space:
 // the button is disabled under the focus, and the dialog's thread must
 // still have a focus window, during the job and after it, so that Escape
-// typed on the keyboard ends the program.
-struct KeyboardCase {
-  const char* name;
-  bool bySpace;
-  bool afterTheJob;
-};
-void PrintTo(const KeyboardCase& c, std::ostream* out) { *out << c.name; }
+// typed on the keyboard ends the program. Keys and clicks come from the X
+// server, as a user's do.
 
 class LoaderKeyboard : public LoaderDialogTest, public testing::WithParamInterface<KeyboardCase> {};
 
 TEST_P(LoaderKeyboard, KeepsAFocusAndEscapeEndsTheProgram) {
+  ASSERT_TRUE(probe::XdotoolInstalled()) << "xdotool is not installed (scripts/install-deps.sh)";
   Open(REALTIME_SCANNER);
   ASSERT_TRUE(probe::SetControlText(dialog, FILE_EDIT, Example("price-list.txt")));
   ASSERT_TRUE(probe::BringToFront(dialog));
@@ -255,11 +251,11 @@ TEST_P(LoaderKeyboard, KeepsAFocusAndEscapeEndsTheProgram) {
       return probe::WaitUntil([&] { return probe::FocusOfThread(dialog) == GetDlgItem(dialog, id); }, BOX_WAIT_MS);
     };
     ASSERT_TRUE(focusReaches(FILE_EDIT));
-    ASSERT_TRUE(probe::TypeKey(VK_TAB));
+    ASSERT_TRUE(probe::TypeKey(L"Tab"));
     ASSERT_TRUE(focusReaches(BROWSE_BUTTON));
-    ASSERT_TRUE(probe::TypeKey(VK_TAB));
+    ASSERT_TRUE(probe::TypeKey(L"Tab"));
     ASSERT_TRUE(focusReaches(LOAD_BUTTON));
-    ASSERT_TRUE(probe::TypeKey(VK_SPACE));
+    ASSERT_TRUE(probe::TypeKey(L"space"));
   } else {
     // On a loaded machine the first click may come before the dialog takes
     // the mouse: click again until a job shows that it has started.
@@ -281,18 +277,13 @@ TEST_P(LoaderKeyboard, KeepsAFocusAndEscapeEndsTheProgram) {
   if (!GetParam().afterTheJob) {
     EXPECT_FALSE(probe::ControlEnabled(dialog, LOAD_BUTTON)) << "the job had ended";
   }
-  ASSERT_TRUE(probe::TypeKey(VK_ESCAPE));
+  ASSERT_TRUE(probe::TypeKey(L"Escape"));
   DWORD code = 1;
   ASSERT_TRUE(program.WaitForExit(code, BOX_WAIT_MS)) << "Escape did not end the program";
   EXPECT_EQ(code, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(StartAndMoment, LoaderKeyboard,
-                         testing::Values(KeyboardCase{"ClickDuringTheJob", false, false},
-                                         KeyboardCase{"ClickAfterTheJob", false, true},
-                                         KeyboardCase{"SpaceDuringTheJob", true, false},
-                                         KeyboardCase{"SpaceAfterTheJob", true, true}),
-                         [](const testing::TestParamInfo<KeyboardCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(StartAndMoment, LoaderKeyboard, KEYBOARD_CASES, KeyboardCaseName);
 
 TEST_F(LoaderDialogTest, CloseDuringALoadWaitsForTheJobToEnd) {
   Open(REALTIME_SCANNER);

@@ -4,6 +4,8 @@
 // of this folder stands on.
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -54,3 +56,16 @@ struct LogEntry {
 bool ParseLog(const std::wstring& log, std::vector<LogEntry>& entries);
 
 std::wstring Wide(const std::string& utf8);
+
+// How a job is started from the keyboard's point of view, and when the keys
+// come: the table that the keyboard tests of both programs run.
+struct KeyboardCase {
+  const char* name;
+  bool bySpace;      // else by a click
+  bool afterTheJob;  // else during it
+};
+inline void PrintTo(const KeyboardCase& c, std::ostream* out) { *out << c.name; }
+inline const auto KEYBOARD_CASES = testing::Values(
+    KeyboardCase{"ClickDuringTheJob", false, false}, KeyboardCase{"ClickAfterTheJob", false, true},
+    KeyboardCase{"SpaceDuringTheJob", true, false}, KeyboardCase{"SpaceAfterTheJob", true, true});
+inline std::string KeyboardCaseName(const testing::TestParamInfo<KeyboardCase>& p) { return p.param.name; }

@@ -1,5 +1,7 @@
 #include "tests/win32/gui/inspector/window_probe.h"
 
+#include "tests/win32/gui/inspector/launched_program.h"
+
 namespace probe {
 
 namespace {
@@ -107,40 +109,52 @@ bool BringToFront(HWND dialog) {
   return WaitUntil([&] { return GetForegroundWindow() == dialog; }, SEND_TIMEOUT_MS);
 }
 
+namespace {
+
+// xdotool drives the X server that wine's desktop is on: its key presses and
+// clicks come in through the server like a real keyboard's and mouse's.
+// Wine starts a host program like a Windows one but hands back no handle
+// that waits for it; the caller waits for what the input does.
+bool RunXdotool(const std::wstring& arguments) {
+  const std::wstring tool = HostPath(std::string(XDOTOOL_PATH));
+  if (GetFileAttributesW(tool.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  std::wstring commandLine = L"xdotool " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(tool.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &started))
+    return false;
+  if (started.hProcess) CloseHandle(started.hProcess);
+  if (started.hThread) CloseHandle(started.hThread);
+  return true;
+}
+
+}  // namespace
+
+bool XdotoolInstalled() {
+  return GetFileAttributesW(HostPath(std::string(XDOTOOL_PATH)).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool ClickWithMouse(HWND dialog, int id) {
   const HWND control = GetDlgItem(dialog, id);
   RECT rect{};
   if (!control || !GetWindowRect(control, &rect)) return false;
-  // Absolute positions run from 0 to 65535 across the primary screen.
-  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  if (width < 2 || height < 2) return false;
-  INPUT mouse[3]{};
-  for (INPUT& input : mouse) input.type = INPUT_MOUSE;
-  mouse[0].mi.dx = MulDiv((rect.left + rect.right) / 2, 65535, width - 1);
-  mouse[0].mi.dy = MulDiv((rect.top + rect.bottom) / 2, 65535, height - 1);
-  mouse[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  mouse[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  mouse[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  if (SendInput(1, mouse, sizeof(INPUT)) != 1) return false;
+  // Wine's desktop fills the X screen from its top left corner, so a point
+  // of the Windows screen is the same point of the X screen.
+  const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+  if (!RunXdotool(L"mousemove --sync " + std::to_wstring(x) + L" " + std::to_wstring(y))) return false;
   // The press only once the pointer is over the control.
-  POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-  WaitUntil(
+  const bool there = WaitUntil(
       [&] {
         POINT at{};
-        return GetCursorPos(&at) && at.x == centre.x && at.y == centre.y;
+        return GetCursorPos(&at) && at.x == x && at.y == y;
       },
       SEND_TIMEOUT_MS);
-  return SendInput(2, mouse + 1, sizeof(INPUT)) == 2;
+  return there && RunXdotool(L"click 1");
 }
 
-bool TypeKey(WORD virtualKey) {
-  INPUT key[2]{};
-  key[0].type = key[1].type = INPUT_KEYBOARD;
-  key[0].ki.wVk = key[1].ki.wVk = virtualKey;
-  key[0].ki.wScan = key[1].ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
-  key[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  return SendInput(2, key, sizeof(INPUT)) == 2;
-}
+bool TypeKey(const wchar_t* keyName) { return RunXdotool(std::wstring(L"key ") + keyName); }
 
 HWND FocusOfThread(HWND dialog) {
   GUITHREADINFO info{};

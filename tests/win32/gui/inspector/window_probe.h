@@ -50,16 +50,19 @@ bool Click(HWND dialog, int id);
 bool PostKey(HWND dialog, int id, WORD virtualKey);
 bool ControlEnabled(HWND dialog, int id);
 
-// Real input, as the mouse and the keyboard give it: through the system's
-// input queue to whatever window is under the pointer or has the focus,
-// not posted to a chosen control.
+// Real input, as the mouse and the keyboard give it: xdotool's presses
+// through the X server to wine, then through the system's input queue to
+// whatever window is under the pointer or has the focus; never posted to a
+// chosen control. Each call returns once the input is on its way.
 // Brings the dialog to the front so that it takes the keyboard.
 bool BringToFront(HWND dialog);
+// False when xdotool (XDOTOOL_PATH) is not installed.
+bool XdotoolInstalled();
 // Moves the pointer to the middle of control `id` and presses and releases
 // the left button there.
 bool ClickWithMouse(HWND dialog, int id);
-// Presses and releases one key.
-bool TypeKey(WORD virtualKey);
+// Presses and releases one key, by its X name: L"Tab", L"space", L"Escape".
+bool TypeKey(const wchar_t* keyName);
 // The window that has the keyboard focus on the dialog's thread; null when
 // none has it (the keys then reach no control).
 HWND FocusOfThread(HWND dialog);
