@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need.
 #   scripts/install-deps.sh              everything (what CI runs)
-#   scripts/install-deps.sh --if-missing only when cmake or g++ is missing
+#   scripts/install-deps.sh --if-missing only when cmake, g++, python3 or GoogleTest is missing
 #   scripts/install-deps.sh --missing    every package that is not installed yet;
 #                                        without root or sudo it only names them
 set -euo pipefail
@@ -19,7 +19,8 @@ QT_PACKAGES=(qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev fon
 PACKAGING_PACKAGES=(dpkg-dev file unzip man-db clang-format)
 
 if [[ "${1:-}" == "--if-missing" ]]; then
-  if command -v cmake >/dev/null && command -v g++ >/dev/null && [[ -e /usr/include/gtest/gtest.h ]]; then
+  if command -v cmake >/dev/null && command -v g++ >/dev/null && command -v python3 >/dev/null &&
+     [[ -e /usr/include/gtest/gtest.h ]]; then
     exit 0
   fi
   PACKAGES=("${BUILD_PACKAGES[@]}")
