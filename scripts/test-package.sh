@@ -19,9 +19,12 @@ fail() {
 }
 
 missing=()
-for tool in dpkg dpkg-deb dpkg-shlibdeps unzip x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump; do
+for tool in dpkg dpkg-deb dpkg-shlibdeps unzip x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump \
+  desktop-file-validate python3; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
+bash_completion=/usr/share/bash-completion/bash_completion
+[[ -f $bash_completion ]] || missing+=(bash-completion)
 compgen -G "/usr/lib/*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" >/dev/null || missing+=(qt6-base-dev)
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "package: skipped (not installed: ${missing[*]})"
@@ -126,6 +129,10 @@ for program in quenlar-cli tessaloom-cli; do
   got=$(bash --norc -c "source '$root/usr/share/bash-completion/completions/$program' && complete -p $program" 2>&1)
   [[ $got == "complete -F _${program//-/_} $program" ]] || fail "completion of $program: $got"
 done
+# Typed with Tab in an interactive shell that has only bash-completion's
+# loader, which finds each completion by the program's name on first use.
+got=$(python3 "$top/tests/cli/completion_test.py" --loader "$bash_completion" "$root/usr/share" 2>&1) ||
+  fail "the completions as bash-completion loads them: $got"
 
 # The desktop entries: Chinese names and comments, the loader opens a list.
 for entry in quenlar tessaloom; do
@@ -136,6 +143,7 @@ for entry in quenlar tessaloom; do
   exec_line=$(sed -n 's/^Exec=//p' "$desktop")
   [[ -x $root/usr/bin/${exec_line%% *} ]] || fail "$entry.desktop runs '${exec_line}', not an installed program"
   grep -qxF "Icon=$entry" "$desktop" || fail "$entry.desktop has not Icon=$entry"
+  got=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate $entry.desktop: $got"
 done
 grep -qxF "Exec=quenlar %f" "$root/usr/share/applications/quenlar.desktop" || fail "quenlar.desktop does not take a file"
 grep -qE "^MimeType=(.*;)?text/plain;" "$root/usr/share/applications/quenlar.desktop" ||

@@ -2,7 +2,11 @@
 """The bash completions as a user meets them: an interactive bash in a
 terminal, a line typed with real Tab keys, then Enter. The command is a shell
 function that prints the words it was given, so each row shows exactly what
-the completion made of the line."""
+the completion made of the line.
+    completion_test.py COMPLETIONS_DIR            sources DIR/PROGRAM
+    completion_test.py --loader FILE DATA_DIR     sources bash-completion's FILE only:
+        the completions are found as a user's shell finds them, on first use
+        under DATA_DIR/bash-completion/completions (XDG_DATA_DIRS)"""
 import os
 import pty
 import select
@@ -10,7 +14,12 @@ import sys
 import tempfile
 import time
 
-completions = os.path.abspath(sys.argv[1])
+if sys.argv[1] == "--loader":
+    loader, data_dir = sys.argv[2], os.path.abspath(sys.argv[3])
+    completions = None
+else:
+    loader, data_dir = None, None
+    completions = os.path.abspath(sys.argv[1])
 
 # (typed, with \t for Tab; the words the program then receives)
 ROWS = [
@@ -43,6 +52,8 @@ def main():
     if pid == 0:
         os.chdir(work)
         env = {"PATH": "/usr/bin:/bin", "TERM": "dumb", "HOME": work, "INPUTRC": "/dev/null"}
+        if data_dir:
+            env["XDG_DATA_DIRS"] = data_dir
         os.execve("/bin/bash", ["bash", "--norc", "--noprofile", "-i"], env)
     buffer = b""
 
@@ -65,9 +76,13 @@ def main():
     prompt = b"ready> "
     send("PS1='ready''> '\n")
     read_until(prompt)
-    for program in ("quenlar-cli", "tessaloom-cli"):
-        send(f"source {completions}/{program}\n")
+    if loader:
+        send(f"source {loader}\n")
         read_until(prompt)
+    for program in ("quenlar-cli", "tessaloom-cli"):
+        if completions:
+            send(f"source {completions}/{program}\n")
+            read_until(prompt)
         send(f"{program}() {{ printf 'W<%s>' \"$@\"; printf 'END%s\\n' .; }}\n")
         read_until(prompt)
 
