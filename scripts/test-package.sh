@@ -57,6 +57,8 @@ zip=$(compgen -G "$packages/quenlar-*-windows-x64.zip")
 version=$(sed -n 's/^project(Quenlar VERSION \([0-9.]*\) .*/\1/p' "$top/CMakeLists.txt")
 [[ -f $deb && -f $zip && -n $version ]] || { echo "package: FAILED: no .deb or .zip in $packages"; exit 1; }
 [[ $deb == *"quenlar_${version}_amd64.deb" ]] || fail "the .deb is not of version $version: $deb"
+got=$(cd "$packages" && sha256sum -c -- *.sha256 2>&1) || fail "the checksums do not match: $got"
+[[ $(grep -c ': OK$' <<<"$got") -eq 2 ]] || fail "not two checksums: $got"
 
 # --- the .deb before installing: its files and its dependencies
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')
