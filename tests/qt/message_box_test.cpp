@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "app/qt/message_box.h"
-#include "tests/qt/qt_test_support.h"
+#include "qt_test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "app/qt/deferred_close.h"
 #include "loader/job_status.h"
-#include "tests/qt/qt_test_support.h"
+#include "qt_test_support.h"
 
 namespace {
 

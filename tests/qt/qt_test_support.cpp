@@ -1,4 +1,4 @@
-#include "tests/qt/qt_test_support.h"
+#include "qt_test_support.h"
 
 #include <gtest/gtest.h>
 

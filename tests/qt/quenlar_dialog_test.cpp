@@ -21,7 +21,7 @@
 #include "loader/ui/qt/quenlar_dialog.h"
 #include "loader/ui/qt/status_lamp.h"
 #include "support/scanner_fixture.h"
-#include "tests/qt/qt_test_support.h"
+#include "qt_test_support.h"
 
 namespace {
 

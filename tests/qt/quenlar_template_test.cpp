@@ -18,8 +18,8 @@
 #include "loader/ui/qt/quenlar_dialog.h"
 #include "loader/ui/qt/status_lamp.h"
 #include "support/scanner_fixture.h"
-#include "tests/qt/qt_test_support.h"
-#include "tests/qt/template_layout.h"
+#include "qt_test_support.h"
+#include "template_layout.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/qt/qt_translations.h"
 #include "link/hid_link.h"
 #include "loader/ui/qt/quenlar_dialog.h"
-#include "tests/qt/qt_test_support.h"
+#include "qt_test_support.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "clock/qt/vostrel_dialog.h"
 #include "link/hid_link.h"
 #include "support/scanner_fixture.h"
-#include "tests/qt/qt_test_support.h"
-#include "tests/qt/template_layout.h"
+#include "qt_test_support.h"
+#include "template_layout.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "format/text_encoding.h"
-#include "tests/support/dialog_layouts.h"
+#include "../../support/dialog_layouts.h"
 
 inline constexpr WORD CLASS_BUTTON = 0x0080;
 inline constexpr WORD CLASS_EDIT = 0x0081;

@@ -9,8 +9,8 @@
 
 #include "app/win32/program_name.h"
 #include "app/win32/win32_job_window.h"
-#include "tests/win32/gui/inspector/message_boxes.h"
-#include "tests/win32/gui/inspector/window_probe.h"
+#include "inspector/message_boxes.h"
+#include "inspector/window_probe.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // templates: what the user sees when the program has started.
 #include <gtest/gtest.h>
 
-#include "tests/win32/gui/expected_dialogs.h"
-#include "tests/win32/gui/inspector/window_probe.h"
-#include "tests/win32/gui/program_under_test.h"
+#include "expected_dialogs.h"
+#include "inspector/window_probe.h"
+#include "program_under_test.h"
 
 namespace {
 

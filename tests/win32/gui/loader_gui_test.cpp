@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "app/close_pending.h"
-#include "tests/win32/gui/inspector/message_boxes.h"
-#include "tests/win32/gui/inspector/screenshot.h"
-#include "tests/win32/gui/inspector/window_probe.h"
-#include "tests/win32/gui/program_under_test.h"
+#include "inspector/message_boxes.h"
+#include "inspector/screenshot.h"
+#include "inspector/window_probe.h"
+#include "program_under_test.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "tests/win32/gui/program_under_test.h"
+#include "program_under_test.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
-#include "tests/win32/gui/inspector/window_probe.h"
+#include "inspector/window_probe.h"
 
 std::wstring Wide(const std::string& utf8) {
   const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);

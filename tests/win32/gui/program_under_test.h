@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/win32/gui/inspector/launched_program.h"
+#include "inspector/launched_program.h"
 
 inline constexpr DWORD DIALOG_START_MS = 30000;
 inline constexpr DWORD JOB_END_MS = 60000;

@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/win32/gui/expected_dialogs.h"
-#include "tests/win32/gui/inspector/launched_program.h"
-#include "tests/win32/gui/inspector/program_resources.h"
+#include "expected_dialogs.h"
+#include "inspector/launched_program.h"
+#include "inspector/program_resources.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/win32/gui/inspector/message_boxes.h"
-#include "tests/win32/gui/inspector/program_resources.h"
-#include "tests/win32/gui/inspector/screenshot.h"
-#include "tests/win32/gui/inspector/window_probe.h"
+#include "message_boxes.h"
+#include "program_resources.h"
+#include "screenshot.h"
+#include "window_probe.h"
 
 namespace {
 

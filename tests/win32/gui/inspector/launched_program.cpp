@@ -1,4 +1,4 @@
-#include "tests/win32/gui/inspector/launched_program.h"
+#include "launched_program.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "tests/win32/gui/inspector/message_boxes.h"
+#include "message_boxes.h"
 
-#include "tests/win32/gui/inspector/window_probe.h"
+#include "window_probe.h"
 
 namespace probe {
 

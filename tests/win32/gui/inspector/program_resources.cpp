@@ -1,4 +1,4 @@
-#include "tests/win32/gui/inspector/program_resources.h"
+#include "program_resources.h"
 
 #include <cstring>
 #include <cwchar>

@@ -1,4 +1,4 @@
-#include "tests/win32/gui/inspector/screenshot.h"
+#include "screenshot.h"
 
 #include <cstdio>
 #include <vector>

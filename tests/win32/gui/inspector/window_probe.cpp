@@ -1,6 +1,6 @@
-#include "tests/win32/gui/inspector/window_probe.h"
+#include "window_probe.h"
 
-#include "tests/win32/gui/inspector/launched_program.h"
+#include "launched_program.h"
 
 namespace probe {
 
