@@ -48,11 +48,11 @@ std::size_t Download(const char* options) {
   hid::SetPlatform(&scanner);
   ResetLink(LOADER_PROFILE);
   SetMainWindow(&window);
-  const std::uint8_t result = DownloadImage();
+  const DownloadResult result = DownloadImage();
   ShutDownLink();
   hid::SetPlatform(nullptr);
   SetMainWindow(nullptr);
-  if (result != DOWNLOAD_LOADING_MODE || window.messages) std::abort();
+  if (result != DownloadResult::LoadingMode || window.messages) std::abort();
   return scanner.OutputReports().size();
 }
 

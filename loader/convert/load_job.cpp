@@ -81,12 +81,12 @@ unsigned LoadThreadProc(void*) {
 void RunLoadJob(const LoadRequest& request) {
   if (request.imageReady) MainWindow().SetStatus(STATUS_BUSY);
   if (request.imageReady || ConvertBarcodeList()) {
-    const std::uint8_t result = DownloadImage(request.mode);
-    if (result == DOWNLOAD_FAILED) {
+    const DownloadResult result = DownloadImage(request.mode);
+    if (result == DownloadResult::Failed) {
       MainWindow().SetStatus(STATUS_FAILED);  // the download has said why
     } else {
       Log(MSG_ALL_DONE);
-      if (result != DOWNLOAD_DIRECT_MODE) Log(MSG_LEAVE_LOADING_MODE);
+      if (result != DownloadResult::DirectMode) Log(MSG_LEAVE_LOADING_MODE);
       MainWindow().SetStatus(STATUS_DONE);
     }
   }

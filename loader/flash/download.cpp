@@ -127,12 +127,12 @@ bool WriteAndVerify(const JobDevice& device, std::size_t dataLength, bool update
 
 }  // namespace
 
-std::uint8_t DownloadImage(DownloadMode how) {
+DownloadResult DownloadImage(DownloadMode how) {
   std::memset(g_outReport, 0, sizeof g_outReport);
   g_readBackFailedAt.reset();
   Log(MSG_LOAD_STARTED);
   const std::uint8_t mode = ConnectScanner();
-  if (mode == FIND_NONE) return DOWNLOAD_FAILED;
+  if (mode == FIND_NONE) return DownloadResult::Failed;
 
   const std::size_t dataLength = DataLength();
   g_flashAddress = ReadLe32(g_imageBuffer + 12);
@@ -145,9 +145,9 @@ std::uint8_t DownloadImage(DownloadMode how) {
     JobDevice device;
     if (!device.IsOpen()) {
       ReportOpenFailure(MSG_NO_DEVICE, false);
-      return DOWNLOAD_FAILED;
+      return DownloadResult::Failed;
     }
-    if (!WriteAndVerify(device, dataLength, how == DownloadMode::Update)) return DOWNLOAD_FAILED;
+    if (!WriteAndVerify(device, dataLength, how == DownloadMode::Update)) return DownloadResult::Failed;
 
     const FlashCommandResult finish = mode == FIND_DIRECT
                                           ? FinishDirect(device.handle(), device.event(), 1)
@@ -156,10 +156,10 @@ std::uint8_t DownloadImage(DownloadMode how) {
     // is the only sign that a scanner took the (empty) database.
     if (dataLength == 0 && finish != FlashCommandResult::Completed) {
       Log(MSG_VERIFY_FAILED);
-      return DOWNLOAD_FAILED;
+      return DownloadResult::Failed;
     }
   }
   SetProgressLabel(100);
   Log(MSG_LOADED);
-  return mode == FIND_DIRECT ? DOWNLOAD_DIRECT_MODE : DOWNLOAD_LOADING_MODE;
+  return mode == FIND_DIRECT ? DownloadResult::DirectMode : DownloadResult::LoadingMode;
 }

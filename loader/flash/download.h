@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <optional>
 
-inline constexpr std::uint8_t DOWNLOAD_LOADING_MODE = 0;  // written and verified, loading mode
-inline constexpr std::uint8_t DOWNLOAD_FAILED = 1;
-inline constexpr std::uint8_t DOWNLOAD_DIRECT_MODE = 3;   // written and verified, direct mode
+enum class DownloadResult {
+  LoadingMode,  // written and verified; the scanner is in loading mode
+  DirectMode,   // written and verified; the scanner is in direct mode
+  Failed,       // the reason has been logged
+};
 
 extern std::uint32_t g_flashAddress;
 extern unsigned g_progressStep;
@@ -23,7 +25,7 @@ enum class DownloadMode {
 };
 
 // Reads g_imageBuffer; logs its steps and sets label 1014.
-std::uint8_t DownloadImage(DownloadMode how = DownloadMode::Full);
+DownloadResult DownloadImage(DownloadMode how = DownloadMode::Full);
 
 // "0%", "37%", "100%": the progress label's texts.
 void SetProgressLabel(unsigned percent);

@@ -138,7 +138,7 @@ struct EmptyCase {
   const char* name;
   const char* options;
   Events events;
-  std::uint8_t result;
+  DownloadResult result;
   const char* label;
   std::optional<unsigned> leaveAfterReport = std::nullopt;
 };
@@ -160,10 +160,10 @@ TEST_P(EmptyDownload, StandsOrFallsWithTheFinishingExchange) {
   EXPECT_EQ(std::count(sent.begin(), sent.end(), CMD_ERASE_SECTOR), 0);
   EXPECT_EQ(std::count(sent.begin(), sent.end(), CMD_WRITE_BLOCK), 0);
   const ScannerModel& model = scanner().Model();
-  if (GetParam().result == DOWNLOAD_LOADING_MODE) {
+  if (GetParam().result == DownloadResult::LoadingMode) {
     EXPECT_EQ(model.LoadingFinishes(), 1u);
   }
-  if (GetParam().result == DOWNLOAD_DIRECT_MODE) {
+  if (GetParam().result == DownloadResult::DirectMode) {
     EXPECT_EQ(model.DirectFinishFlags(), Bytes{1});
   }
 }
@@ -171,18 +171,18 @@ TEST_P(EmptyDownload, StandsOrFallsWithTheFinishingExchange) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, EmptyDownload,
     ::testing::Values(
-        EmptyCase{"LoadingMode", "loading", {"log:开始加载!", "log:加载完成"}, DOWNLOAD_LOADING_MODE, "100%"},
-        EmptyCase{"DirectMode", "direct", {"log:开始加载!", "log:加载完成"}, DOWNLOAD_DIRECT_MODE, "100%"},
+        EmptyCase{"LoadingMode", "loading", {"log:开始加载!", "log:加载完成"}, DownloadResult::LoadingMode, "100%"},
+        EmptyCase{"DirectMode", "direct", {"log:开始加载!", "log:加载完成"}, DownloadResult::DirectMode, "100%"},
         EmptyCase{"FinishWriteStalls", "loading,stall-after=0",
-                  {"log:开始加载!", TIMED_OUT_BOX, "message:烧录失败!", "log:校验失败!"}, DOWNLOAD_FAILED, "0%"},
+                  {"log:开始加载!", TIMED_OUT_BOX, "message:烧录失败!", "log:校验失败!"}, DownloadResult::Failed, "0%"},
         EmptyCase{"FinishUnanswered", "loading,mute-after=0",
-                  {"log:开始加载!", "message:校验失败!", "log:校验失败!"}, DOWNLOAD_FAILED, "0%"},
+                  {"log:开始加载!", "message:校验失败!", "log:校验失败!"}, DownloadResult::Failed, "0%"},
         EmptyCase{"FinishWriteFailsAtOnce", "loading,unplug-after=0", {"log:开始加载!", "log:校验失败!"},
-                  DOWNLOAD_FAILED, "0%"},
-        EmptyCase{"FinishAnswerFailsAtOnce", "loading", {"log:开始加载!", "log:校验失败!"}, DOWNLOAD_FAILED,
+                  DownloadResult::Failed, "0%"},
+        EmptyCase{"FinishAnswerFailsAtOnce", "loading", {"log:开始加载!", "log:校验失败!"}, DownloadResult::Failed,
                   "0%", 1},
         EmptyCase{"DirectFinishUnanswered", "direct,mute-after=1",
-                  {"log:开始加载!", "message:校验失败!", "log:校验失败!"}, DOWNLOAD_FAILED, "0%"}),
+                  {"log:开始加载!", "message:校验失败!", "log:校验失败!"}, DownloadResult::Failed, "0%"}),
     EmptyName);
 
 // --- a read-back of zeros ---------------------------------------------------------
@@ -193,7 +193,7 @@ struct ZeroCase {
   const char* name;
   std::optional<unsigned> leaveAfterReport;
   Events events;
-  std::uint8_t result;
+  DownloadResult result;
 };
 
 void PrintTo(const ZeroCase& c, std::ostream* os) { *os << c.name; }
@@ -212,10 +212,10 @@ TEST_P(ZeroBlock, VerifiesOnlyWhatTheScannerSent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ZeroBlock,
-    ::testing::Values(ZeroCase{"ReadBack", std::nullopt, {"log:开始加载!", "log:加载完成"}, DOWNLOAD_LOADING_MODE},
+    ::testing::Values(ZeroCase{"ReadBack", std::nullopt, {"log:开始加载!", "log:加载完成"}, DownloadResult::LoadingMode},
                       // reports: 1 the erase, 2 the write, 3 the read-back
-                      ZeroCase{"ReadBackFailsAtOnce", 3, {"log:开始加载!", "log:校验失败!"}, DOWNLOAD_FAILED},
-                      ZeroCase{"WriteAnswerFailsAtOnce", 2, {"log:开始加载!", "log:校验失败!"}, DOWNLOAD_FAILED}),
+                      ZeroCase{"ReadBackFailsAtOnce", 3, {"log:开始加载!", "log:校验失败!"}, DownloadResult::Failed},
+                      ZeroCase{"WriteAnswerFailsAtOnce", 2, {"log:开始加载!", "log:校验失败!"}, DownloadResult::Failed}),
     ZeroName);
 
 // --- bytes behind the fields -------------------------------------------------------
@@ -226,7 +226,7 @@ TEST_F(DownloadReports, TextCommandsFollowTheClearedBuffer) {
   Start("normal");
   PutTestImage(1);
   std::memset(g_outReport, 0x5A, sizeof g_outReport);
-  ASSERT_EQ(DownloadImage(), DOWNLOAD_LOADING_MODE);
+  ASSERT_EQ(DownloadImage(), DownloadResult::LoadingMode);
   const std::vector<Report> reports = scanner().OutputReports();
   ASSERT_GE(reports.size(), 2u);
   EXPECT_EQ(Slice(reports[0], 1, 2), Hex("4B 0A"));
@@ -238,7 +238,7 @@ TEST_F(DownloadReports, TextCommandsFollowTheClearedBuffer) {
 TEST_F(DownloadReports, SecondEraseCarriesTheLastReadBehindItsSum) {
   Start("loading");
   PutTestImage(8192);
-  ASSERT_EQ(DownloadImage(), DOWNLOAD_LOADING_MODE);
+  ASSERT_EQ(DownloadImage(), DownloadResult::LoadingMode);
   const std::vector<Report> r = scanner().OutputReports();
   ASSERT_EQ(r.size(), 2 * SECTOR_REPORTS + 1);
   const Report& lastRead = r[SECTOR_REPORTS - 1];

@@ -36,7 +36,7 @@ class OpenRefused : public ScannerFixture {
 
 TEST_F(OpenRefused, DownloadAndEraseGiveTheReasonAfterTheirLine) {
   StartRefusing("loading");
-  EXPECT_EQ(DownloadImage(), DOWNLOAD_FAILED);
+  EXPECT_EQ(DownloadImage(), DownloadResult::Failed);
   EXPECT_EQ(window_.Of("log"), (Events{"开始加载!", "设备不存在", REASON}));
   window_.events.clear();
   EXPECT_EQ(EraseLoadedData(), JobResult::Failed);
@@ -49,7 +49,7 @@ TEST_F(OpenRefused, ThroughTheDeviceFilterTheReasonStays) {
   StartRefusing("loading");
   FilteredPlatform filter(scanner(), "virtual:v1#vid_0581&pid_0110&col02#vendor", "");
   hid::SetPlatform(&filter);
-  EXPECT_EQ(DownloadImage(), DOWNLOAD_FAILED);
+  EXPECT_EQ(DownloadImage(), DownloadResult::Failed);
   ShutDownLink();
   hid::SetPlatform(&scanner());
   EXPECT_EQ(window_.Of("log"), (Events{"开始加载!", "设备不存在", REASON}));
@@ -57,7 +57,7 @@ TEST_F(OpenRefused, ThroughTheDeviceFilterTheReasonStays) {
 
 TEST_F(OpenRefused, TextCommandGivesTheReason) {
   StartRefusing("normal");
-  EXPECT_EQ(DownloadImage(), DOWNLOAD_FAILED);
+  EXPECT_EQ(DownloadImage(), DownloadResult::Failed);
   EXPECT_EQ(window_.Of("log"), (Events{"开始加载!", "设备不存在", REASON}));
 }
 
