@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -129,6 +130,25 @@ std::string ResolvedTarget(const std::string& path) {
   return error ? path : resolved.string();
 }
 
+// A signal that ends the program would leave the temporary file behind, a
+// fragment beside the old file: held back in this thread until it is
+// renamed or removed, then taken as it comes.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t ending;
+    ::sigemptyset(&ending);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaddset(&ending, signal);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 std::string FolderOf(const std::string& path) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
   return folder.empty() ? "." : folder;
@@ -163,6 +183,7 @@ bool ReplaceFile(const std::string& requested, const std::uint8_t* data, std::si
   }
   const std::string folder = FolderOf(path);
   std::string temp = folder + "/." + std::filesystem::path(path).filename().string() + ".XXXXXX";
+  const SignalsHeld held;  // outlives the temporary file
   Fd file{::mkostemp(temp.data(), O_CLOEXEC)};
   if (file.fd < 0) {
     reason = SystemText(errno);

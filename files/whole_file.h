@@ -32,7 +32,9 @@ ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::s
 // the same folder, flushed to disk, then renamed over the old one. A path
 // that is a symbolic link replaces the file it points to. On failure the old
 // file is as it was, no temporary file is left and `reason` holds the
-// system's text.
+// system's text. On POSIX systems SIGINT, SIGTERM, SIGHUP and SIGQUIT sent
+// to the writing thread meanwhile wait until the temporary file is renamed
+// or removed.
 bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& reason);
 
 // True when both paths name the same existing file (also through a link).

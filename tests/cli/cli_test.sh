@@ -531,6 +531,29 @@ write_fails "flash in a read-only folder" "$read_only" flash.bin "${flash_failed
   -- "$Q" erase --virtual=loading,flash=@FILE
 expect_lines "missing folder" 1 "[message] cannot write the image to $work/none/image.bin: No such file or directory" \
   "[status] failed" -- "$Q" convert "$list" -o "$work/none/image.bin"
+
+# A signal while the image is written (its fsync held up for a second)
+# ends the program only once the image is whole in its place, with no
+# temporary file beside it.
+mkdir -p "$work/signalled"
+for sig in INT TERM HUP; do
+  printf old >"$work/signalled/image.bin"
+  # (A job in the background of a script starts with SIGINT ignored.)
+  env --default-signal=INT strace -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_exit=1000000 \
+    "$Q" convert "$list" -o "$work/signalled/image.bin" >/dev/null &
+  tracer=$!
+  for ((i = 0; i < 100; i++)); do
+    converter=$(pgrep -P $tracer) && ls -A "$work/signalled" | grep -q '^\.image' && break
+    sleep 0.05
+  done
+  kill -"$sig" "$converter"
+  wait "$tracer" 2>/dev/null
+  checks=$((checks + 1))
+  if [[ $(ls -A "$work/signalled") != image.bin ]] || ! cmp -s "$work/image.bin" "$work/signalled/image.bin"; then
+    failures=$((failures + 1))
+    echo "FAIL: SIG$sig while the image is written: left $(ls -A "$work/signalled" | tr '\n' ' ')"
+  fi
+done
 fi
 mkdir -p "$work/folder.bin"
 expect_lines "a folder as the image" 1 "[message] cannot write the image to $work/folder.bin: is a folder" \
