@@ -1,5 +1,6 @@
 // quenlar-cli: the loader's jobs for scripts and for anyone without a screen.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -258,11 +259,33 @@ std::string PathToUtf8(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-long ProcessId() {
+// A new folder in the temporary folder that no one else may enter: a name
+// there that another user could guess would let them put a link in the
+// image's place, or their own image.
+bool MakePrivateFolder(std::filesystem::path& folder, std::string& reason) {
+  std::error_code error;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+  if (error) {
+    reason = error.message();
+    return false;
+  }
 #ifdef _WIN32
-  return static_cast<long>(_getpid());
+  // The temporary folder is the user's own; the name need only be new.
+  for (unsigned k = 0; k < 1000; ++k) {
+    folder = temp / ("quenlar-" + std::to_string(_getpid()) + "-" + std::to_string(k));
+    if (std::filesystem::create_directory(folder, error)) return true;
+    if (error) break;
+  }
+  reason = error ? error.message() : "no new name";
+  return false;
 #else
-  return static_cast<long>(getpid());
+  std::string name = (temp / "quenlar-XXXXXX").string();
+  if (::mkdtemp(name.data()) == nullptr) {  // mode 0700
+    reason = std::strerror(errno);
+    return false;
+  }
+  folder = name;
+  return true;
 #endif
 }
 
@@ -304,11 +327,17 @@ int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::
     }
     imageEnd = ReadLe32(g_imageBuffer) + 8;
   }
-  const std::filesystem::path image = std::filesystem::temp_directory_path() /
-                                      ("quenlar-image-" + std::to_string(ProcessId()) + ".bin");
+  std::filesystem::path folder;
+  if (!MakePrivateFolder(folder, error)) {
+    std::fprintf(stderr, "quenlar-cli: cannot make a folder for the image: %s\n", ShownText(error).c_str());
+    return EXIT_FAILED;
+  }
+  const std::filesystem::path image = folder / "image.bin";
   const std::string imagePath = PathToUtf8(image);
   if (!files::WriteWholeFile(imagePath, g_imageBuffer, imageEnd, error)) {
-    std::fprintf(stderr, "quenlar-cli: cannot write %s: %s\n", imagePath.c_str(), error.c_str());
+    std::fprintf(stderr, "quenlar-cli: cannot write %s: %s\n", ShownText(imagePath).c_str(), error.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(folder, ignored);
     return EXIT_FAILED;
   }
   // A signal does not end this program before its children: each job takes
@@ -356,6 +385,7 @@ int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::
   fleet.WaitAll();
   std::error_code ignored;
   std::filesystem::remove(image, ignored);
+  std::filesystem::remove(folder, ignored);
   const bool closed = CloseSession(session);
   fleet.PrintCount();
   const bool allDone = closed && fleet.Failed() == 0 && fleet.Done() > 0 && !failedToStart;

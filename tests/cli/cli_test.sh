@@ -227,19 +227,25 @@ checks=$((checks + 1))
 # Without --count a watch goes on until interrupted, then counts what it did.
 # (Under wine the signal would reach the wrapper, not the program.)
 if [[ $windows == 0 ]]; then
+  # The image for the children lies in a new folder of the temporary
+  # folder that only this user may enter, and goes with it at the end.
   mkfifo "$work/watch-out"
-  "$Q" load "$list" --watch --virtual=count=1 >"$work/watch-out" 2>&1 &
+  mkdir -p "$work/tmp"
+  TMPDIR=$work/tmp "$Q" load "$list" --watch --virtual=count=1 >"$work/watch-out" 2>&1 &
   watcher=$!
   watched=""
   while IFS= read -r line; do
     watched+="$line"$'\n'
-    [[ $line == "[v1] [status] done" ]] && kill -INT $watcher
+    [[ $line == "[v1] [status] done" ]] && { temp=$(cd "$work/tmp" && stat -c '%A %n' * */* 2>&1); kill -INT $watcher; }
   done <"$work/watch-out"
   wait $watcher
   status=$?
   checks=$((checks + 1))
   [[ $status -eq 0 && $watched == *$'[all] 1 done, 0 failed\n' ]] || {
     failures=$((failures + 1)); echo "FAIL: --watch after an interrupt: exit $status"; tail -3 <<<"$watched"; }
+  checks=$((checks + 1))
+  [[ $temp =~ ^drwx------\ quenlar-[^/]+$'\n'-[rw-]+\ quenlar-[^/]+/image.bin$ && -z $(ls -A "$work/tmp") ]] || {
+    failures=$((failures + 1)); echo "FAIL: --watch's image in the temporary folder: $temp; left: $(ls -A "$work/tmp")"; }
 fi
 
 # A failed read-back says where: after 300 reports the 70th block of the
