@@ -193,7 +193,8 @@ std::string SentenceCase(std::string_view text) {
 
 void AddSections(std::string& out, const Program& program) {
   for (const Section& section : program.sections)
-    if (section.inUsage) out += "\n" + SentenceCase(section.title) + ": " + std::string(section.text) + "\n";
+    // A row with no name: a blank line, then the text wrapped at 79 columns.
+    if (section.inUsage) AddRow(out, "", "", SentenceCase(section.title) + ": " + std::string(section.text), 0);
 }
 
 }  // namespace
