@@ -688,4 +688,4 @@ int Run(std::vector<std::string> args) {
 
 }  // namespace
 
-QUENLAR_MAIN(Run)
+QUENLAR_MAIN(Run, "quenlar-cli")

@@ -10,7 +10,8 @@ namespace usage {
 namespace {
 
 constexpr std::string_view EXIT_STATUS =
-    "0 done, 1 the job failed, 2 wrong usage, 128+N load or erase stopped by signal N.";
+    "0 done, 1 the job failed or its output could not be written, 2 wrong usage, 128+N load or erase "
+    "stopped by signal N.";
 
 }  // namespace
 
@@ -105,7 +106,7 @@ const Program& TessaloomCli() {
           {"", "", "set the scanner's clock", {}, true},
       },
       {
-          {"EXIT STATUS", "0 set, 1 a message was shown, 2 wrong usage.", true},
+          {"EXIT STATUS", "0 set, 1 a message was shown or the output could not be written, 2 wrong usage.", true},
       },
   };
   return program;

@@ -1,9 +1,26 @@
 #pragma once
-// Command lines as UTF-8 on every platform: Windows hands them over as
-// UTF-16 (wmain), and its console is switched to UTF-8 output while the
-// program runs.
+// The command-line tools' main: command lines as UTF-8 on every platform
+// (Windows hands them over as UTF-16, to wmain, and its console is switched
+// to UTF-8 output while the program runs), and output that could not be
+// written is a failure.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+// What `run` returned, unless standard output could not be written (a full
+// disk, a closed descriptor): then a message and 1, as a failed job, since
+// the output may be all a script keeps of the run.
+inline int WithOutputWritten(const char* program, int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return status;
+  const int reason = flushed ? 0 : errno;
+  std::fprintf(stderr, "%s: cannot write the output%s%s\n", program, reason ? ": " : "",
+               reason ? std::strerror(reason) : "");
+  return status == 0 ? 1 : status;
+}
 
 #ifdef _WIN32
 #include <windows.h>
@@ -32,14 +49,16 @@ inline void UseUtf8Console() {
   SetConsoleOutputCP(CP_UTF8);
 }
 
-#define QUENLAR_MAIN(run)                                                 \
+#define QUENLAR_MAIN(run, program)                                        \
   int wmain(int argc, wchar_t** argv) {                                   \
     UseUtf8Console();                                                     \
     std::vector<std::string> args;                                        \
     for (int i = 1; i < argc; ++i) args.push_back(Utf8FromWide(argv[i])); \
-    return run(args);                                                     \
+    return WithOutputWritten(program, run(args));                         \
   }
 #else
-#define QUENLAR_MAIN(run) \
-  int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
+#define QUENLAR_MAIN(run, program)                                                                    \
+  int main(int argc, char** argv) {                                                                   \
+    return WithOutputWritten(program, run(std::vector<std::string>(argv + 1, argv + argc)));          \
+  }
 #endif

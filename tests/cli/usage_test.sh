@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The usage text, the man pages and the programs agree: every option the
 # usage text names is one the program takes, every option appears in the man
-# page, the man pages render without a warning, and --version prints the
-# version the build was given.
+# page, the man pages render without a warning, --version prints the
+# version the build was given, and output that cannot be written fails.
 # usage_test.sh BIN_DIR SHARE_DIR VERSION
 set -uo pipefail
 bin=$1
@@ -54,6 +54,38 @@ done < <("$bin/quenlar-cli" --help | sed -n '/^Commands:/,/^$/p')
 err=$("$bin/quenlar-cli" convert --not-an-option x 2>&1)
 grep -q "unknown option" <<<"$err" || fail "unknown options are not refused"
 [[ -n $checked ]] || fail "no command options found in the usage text"
+
+# Output that cannot be written (a full disk, a closed descriptor) is a
+# failure with a message, whatever was asked; a usage error keeps its 2.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '条码\t品名\n6950740943218\t旺旺雪饼\n' >"$work/list.txt"
+# output to, exit status, standard error (grep -E; empty: nothing), program and arguments
+while IFS='|' read -r to want message command; do
+  read -ra args <<<"$command"
+  case $to in
+    full) err=$("$bin/${args[0]}" "${args[@]:1}" 2>&1 >/dev/full) ;;
+    closed) err=$("$bin/${args[0]}" "${args[@]:1}" 2>&1 >&-) ;;
+    null) err=$("$bin/${args[0]}" "${args[@]:1}" 2>&1 >/dev/null) ;;
+  esac
+  status=$?
+  if [[ -z $message ]]; then [[ -z $err ]]; else grep -qE -- "$message" <<<"$err"; fi
+  said=$?
+  [[ $status -eq $want && $said -eq 0 ]] ||
+    fail "$command >$to: exit $status (wanted $want), stderr '$(head -2 <<<"$err")'"
+done <<ROWS
+full|1|^quenlar-cli: cannot write the output|quenlar-cli --version
+full|1|^quenlar-cli: cannot write the output|quenlar-cli --help
+full|1|^quenlar-cli: cannot write the output|quenlar-cli convert --help
+full|1|^quenlar-cli: cannot write the output|quenlar-cli convert $work/list.txt
+full|1|^quenlar-cli: cannot write the output|quenlar-cli load $work/list.txt --virtual=loading
+closed|1|^quenlar-cli: cannot write the output: Bad file descriptor\$|quenlar-cli --version
+full|2|^quenlar-cli: unknown option --bogus|quenlar-cli convert --bogus $work/list.txt
+full|1|^tessaloom-cli: cannot write the output|tessaloom-cli --version
+full|1|^tessaloom-cli: cannot write the output|tessaloom-cli --virtual
+null|0||quenlar-cli convert $work/list.txt
+null|0||tessaloom-cli --virtual
+ROWS
 
 [[ $failures -eq 0 ]] && echo "usage, man pages and programs agree"
 [[ $failures -eq 0 ]]
