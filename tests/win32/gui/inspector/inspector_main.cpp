@@ -25,6 +25,7 @@ constexpr char USAGE[] =
     "  text TITLE ID                        a control's text\n"
     "  settext TITLE ID TEXT                type TEXT into a control (WM_SETTEXT)\n"
     "  click TITLE ID                       BM_CLICK\n"
+    "  mouse TITLE ID                       a real click: the pointer moved there and pressed (xdotool)\n"
     "  waittext TITLE ID TEXT [SECONDS]     until the control's text holds TEXT\n"
     "  lamp TITLE                           the status lamp's bitmap\n"
     "  boxes TITLE                          the message boxes of the dialog's program\n"
@@ -143,6 +144,9 @@ int Run(const std::vector<std::wstring>& args) {
     if (!probe::SetControlText(dialog, id, args[3])) return EXIT_NOT_FOUND;
   } else if (command == L"click" && args.size() == 3) {
     if (!probe::Click(dialog, id)) return EXIT_NOT_FOUND;
+  } else if (command == L"mouse" && args.size() == 3) {
+    // The press comes through the X server; what it does shows after this returns.
+    if (!probe::BringToFront(dialog) || !probe::ClickWithMouse(dialog, id)) return EXIT_NOT_FOUND;
   } else if (command == L"waittext" && args.size() >= 4) {
     const bool found = probe::WaitUntil(
         [&] { return probe::ControlText(dialog, id).find(args[3]) != std::wstring::npos; }, Milliseconds(args, 4));
