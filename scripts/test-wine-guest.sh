@@ -36,7 +36,7 @@ now() { echo "${EPOCHREALTIME/,/.}"; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
 
 missing=()
-for tool in qemu-system-x86_64 x86_64-w64-mingw32-g++-posix wine wineserver Xvfb localedef cpio cmake; do
+for tool in qemu-system-x86_64 x86_64-w64-mingw32-g++-posix wine wineserver Xvfb xdotool localedef cpio cmake; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 [[ -x /lib/systemd/systemd-udevd ]] || missing+=(systemd-udevd)

@@ -330,7 +330,8 @@ else
 fi
 
 # (g) The dialog: Quenlar.exe loads the example list from normal mode,
-# driven through the inspector as the dialog tests drive it.
+# driven through the inspector as the dialog tests drive it: the list put
+# into the file field, the load button clicked with the mouse (xdotool).
 # shellcheck source=/dev/null # IDC_FILE_EDIT, IDC_LOAD_BUTTON, IDC_LOG_EDIT, IDC_PROGRESS_LABEL
 source "$B/dialog-ids.sh"
 inspect() { win 60 inspector.exe "$@"; }
@@ -354,7 +355,9 @@ if scanner_up vendor-first "normal,$LATENCY,flash=$W/flash.bin" 020C; then
   if inspect_within 120 wait Quenlar >>"$W/dialog.out" &&
      inspect settext Quenlar "$IDC_FILE_EDIT" "$WB/price-list.txt" >>"$W/dialog.out"; then
     t0=$(now)
-    if inspect click Quenlar "$IDC_LOAD_BUTTON" >>"$W/dialog.out" &&
+    # The load button pressed with the mouse, through the X server as a
+    # user's click comes.
+    if inspect mouse Quenlar "$IDC_LOAD_BUTTON" >>"$W/dialog.out" &&
        inspect_within 300 waittext Quenlar "$IDC_LOG_EDIT" "请双击按钮退出加载模式" >>"$W/dialog.out"; then
       dialog_s=$(seconds_since "$t0")
       inspect text Quenlar "$IDC_PROGRESS_LABEL" >"$W/progress.out"
