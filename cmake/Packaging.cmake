@@ -33,8 +33,10 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # they are named here; recommended are a font with the dialogs' Chinese
   # texts and Qt's own translations (its buttons and file picker).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
+  if(QUENLAR_QT)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
+  endif()
   # Debian keeps the licence as the package's copyright file.
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION share/doc/quenlar RENAME copyright)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/quenlar)

@@ -52,7 +52,26 @@ build_and_test "$native"
 
 # The programs alone need only CMake and the compiler.
 step "build without GoogleTest, Google Benchmark and Qt"
-(cd "$top" && cmake --preset minimal >/dev/null && cmake --build --preset minimal -j"$jobs") || status=1
+# Installed as such a build is: the command-line tools with their man pages,
+# and a menu entry only for a program that is there.
+check_minimal_install() {
+  local prefix entry program failed=0
+  prefix=$(mktemp -d)
+  cmake --install "$top/build-minimal" --prefix "$prefix" >/dev/null || failed=1
+  for program in quenlar-cli tessaloom-cli; do
+    [[ -x $prefix/bin/$program && -f $prefix/share/man/man1/$program.1.gz ]] ||
+      { echo "FAIL: the minimal install lacks $program or its man page"; failed=1; }
+  done
+  for entry in "$prefix"/share/applications/*.desktop; do
+    [[ -e $entry ]] || continue
+    program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+    [[ -x $prefix/bin/$program ]] || { echo "FAIL: $(basename "$entry") runs $program, which is not installed"; failed=1; }
+  done
+  rm -rf "$prefix"
+  return $failed
+}
+(cd "$top" && cmake --preset minimal >/dev/null && cmake --build --preset minimal -j"$jobs") && check_minimal_install ||
+  status=1
 
 step "sanitizer build and tests (address, undefined)"
 build_and_test asan-ubsan
