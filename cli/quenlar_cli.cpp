@@ -99,7 +99,7 @@ int Convert(const ParsedOptions& options) {
   std::string reason;
   if (!imagePath.empty() && !files::WriteWholeFile(imagePath, g_imageBuffer, imageEnd, reason)) {
     window.ShowMessage("cannot write the image to " + imagePath + ": " + reason);
-    window.SetErrorKeyword("cannot-write");
+    window.SetErrorKeyword(KEYWORD_CANNOT_WRITE);
     window.SetStatus(STATUS_FAILED);
     return EXIT_FAILED;
   }
@@ -229,7 +229,7 @@ int RunDeviceJob(const ParsedOptions& options, const std::function<void(CliWindo
   if (stoppedBy) {
     window.ShowMessage("interrupted by " + SignalName(stoppedBy) +
                        " between two exchanges: the scanner's database is now incomplete");
-    window.SetErrorKeyword("interrupted");
+    window.SetErrorKeyword(KEYWORD_INTERRUPTED);
     window.SetStatus(STATUS_FAILED);
     CloseSession(session);
     return EXIT_INTERRUPTED + stoppedBy;
@@ -455,7 +455,7 @@ int Save(const ParsedOptions& options) {
   bool saved = read == ReadBackResult::Done;
   if (read == ReadBackResult::NoDatabase) {
     window.PrintLine("the scanner holds no database");
-    window.SetErrorKeyword("no-database");
+    window.SetErrorKeyword(KEYWORD_NO_DATABASE);
   }
   if (saved) {
     std::vector<std::uint8_t> image(IMAGE_HEADER_SIZE + data.size());
@@ -473,7 +473,7 @@ int Save(const ParsedOptions& options) {
       std::string reason;
       if (path.empty() || files::WriteWholeFile(path, bytes, size, reason)) continue;
       window.PrintLine("cannot write " + path + ": " + reason);
-      window.SetErrorKeyword("cannot-write");
+      window.SetErrorKeyword(KEYWORD_CANNOT_WRITE);
       saved = false;
     }
   }
@@ -514,7 +514,7 @@ int Verify(const ParsedOptions& options) {
       for (const std::string& barcode : BarcodesAt(expected, length, differsAt))
         barcodes += " " + GbkToUtf8(barcode);
       window.PrintLine("[verify] barcodes there:" + (barcodes.empty() ? std::string(" none") : barcodes));
-      window.SetErrorKeyword("differs");
+      window.SetErrorKeyword(KEYWORD_DIFFERS);
     }
     window.SetStatus(STATUS_FAILED);
   }

@@ -73,10 +73,15 @@ inline constexpr char MSG_NOT_FOUND[] = "未找到设备";
 inline constexpr char MSG_NO_EQUIPMENT[] = "No equipment found";
 inline constexpr char MSG_CHECK_FAILED[] = "Check failed!";
 
-// The keyword of a failure that no text above names (the command line's own
-// failures name theirs).
+// The keywords of failures that no text above names: any other failure, and
+// the command line's own.
 inline constexpr char KEYWORD_FAILED[] = "failed";
-inline constexpr char KEYWORD_INTERRUPTED[] = "interrupted";
+inline constexpr char KEYWORD_INTERRUPTED[] = "interrupted";     // stopped by a signal
+inline constexpr char KEYWORD_CANNOT_WRITE[] = "cannot-write";   // an image or list file not written
+inline constexpr char KEYWORD_NO_DATABASE[] = "no-database";     // save: the scanner holds none
+inline constexpr char KEYWORD_DIFFERS[] = "differs";             // verify: the scanner holds another list
+inline constexpr const char* OWN_KEYWORDS[] = {KEYWORD_FAILED, KEYWORD_INTERRUPTED, KEYWORD_CANNOT_WRITE,
+                                               KEYWORD_NO_DATABASE, KEYWORD_DIFFERS};
 
 struct MessageEntry {
   const char* text;     // printf-style: %d stands for a number, %s for any text
