@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,11 +12,13 @@
 #include <QRegularExpression>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QTest>
 
 #include "app/close_pending.h"
+#include "format/text_encoding.h"
 #include "link/hid_link.h"
 #include "loader/convert/load_job.h"
 #include "loader/ui/qt/quenlar_dialog.h"
@@ -199,6 +202,70 @@ TEST_F(QuenlarDialogTest, FailingListsEndRedWithTheirMessageAndNothingSent) {
     EXPECT_TRUE(Control(IDC_CHECK13)->isEnabled());
   }
   EXPECT_TRUE(scanner_->OutputReports().empty());
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// The price list as spreadsheets save it, under a Chinese name: each loads
+// what the GBK original loads, with one line that names what was read. A
+// character GBK lacks fails the list before the scanner hears of it.
+TEST_F(QuenlarDialogTest, ListsSavedAsUtf8Utf16OrCsvLoadWhatTheGbkOriginalLoads) {
+  const std::string original = ReadFileBytes(ExamplePath("price-list.txt"));
+  const QString text = QString::fromStdString(GbkToUtf8(original));
+  QString csv;
+  for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    QStringList quoted;
+    for (QString field : line.split(QLatin1Char('\t')))
+      quoted << QLatin1Char('"') + field.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    csv += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+  }
+  const auto encoded = [](QStringConverter::Encoding encoding, const QString& s, bool mark) {
+    QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return QByteArray(encoder(s));
+  };
+  struct Case {
+    QString name;
+    QByteArray bytes;
+    QString readAs;
+  };
+  const Case cases[] = {
+      {QStringLiteral("价格表 UTF-8.txt"), encoded(QStringConverter::Utf8, text, false), QStringLiteral("UTF-8")},
+      {QStringLiteral("价格表 Unicode.txt"), encoded(QStringConverter::Utf16LE, text, true), QStringLiteral("UTF-16LE")},
+      {QStringLiteral("价格表.CSV"), encoded(QStringConverter::Utf8, csv, true), QStringLiteral("UTF-8")},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile file(folder.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    return folder.filePath(name).toStdString();
+  };
+  // The names are pasted, not typed: QTest types only ASCII.
+  const auto load = [&](const std::string& path) {
+    qobject_cast<QLineEdit*>(Control(IDC_FILE_EDIT))->setText(QString::fromStdString(path));
+    QTest::mouseClick(Button(IDC_LOAD_BUTTON), Qt::LeftButton);
+  };
+  Start("loading");
+  MessageBoxAnswerer boxes;
+
+  load(write(QStringLiteral("表情.txt"),
+                  QStringLiteral("条码\t品名\r\n6901234567892\t笑脸\U0001F600\r\n").toUtf8()));
+  ASSERT_TRUE(WaitForJob());
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral("第2行的字符“😀”(U+1F600)无法转换为GBK，请更改后再生成")});
+  EXPECT_EQ(Lamp(), IDB_STATUS_FAILED);
+  EXPECT_TRUE(scanner_->OutputReports().empty());
+
+  const auto scans = ExpectedScans(original);
+  ASSERT_EQ(scans.size(), 400u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    QTest::mouseClick(Button(IDC_CLEAR_LOG_BUTTON), Qt::LeftButton);
+    load(write(c.name, c.bytes));
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("文件为%1编码，已转换为GBK").arg(c.readAs)} + PRICE_LIST_LOG);
+    EXPECT_EQ(Lamp(), IDB_STATUS_DONE);
+    for (const auto& [barcode, shown] : scans) EXPECT_EQ(scanner_->Scan(barcode), shown) << barcode;
+  }
+  EXPECT_TRUE(scanner_->ProtocolErrors().empty());
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/close_pending.h"
 #include "inspector/message_boxes.h"
@@ -178,6 +179,44 @@ INSTANTIATE_TEST_SUITE_P(
                    {L"有400条", L"正在检测是否有相同条码", L"正在转换中...", L"转换完成!", L"开始加载!",
                     L"未检测到设备"}}),
     [](const testing::TestParamInfo<FailedLoad>& p) { return p.param.name; });
+
+// Lists as spreadsheets save them, under Chinese names: a UTF-8 CSV with a
+// mark loads, saying what was read; a character GBK lacks fails it red
+// before anything is written.
+TEST_F(LoaderDialogTest, SpreadsheetExportsLoadAndAnEmojiFailsTheList) {
+  const auto write = [](const std::wstring& name, const std::string& bytes) {
+    const std::wstring path = ArtifactPath(name);
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    EXPECT_NE(file, nullptr);
+    if (file) {
+      EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+      std::fclose(file);
+    }
+    return path;
+  };
+  const std::wstring csv = write(L"价格表.CSV",
+                                 "\xEF\xBB\xBF条码,品名,单价\r\n"
+                                 "6901234567892,\"矿泉水,550ml\",2.00\r\n"
+                                 "6901234567908,\"面包 \"\"全麦\"\"\",5.50\r\n");
+  const std::wstring emoji = write(L"表情.txt", "条码\t品名\r\n6901234567892\t笑脸😀\r\n");
+  Open(L"--virtual=loading");
+
+  StartLoad(emoji);
+  ASSERT_TRUE(WaitForJobEnd());
+  ASSERT_TRUE(probe::WaitUntil([&] { return Lamp() == LAMP_RED; }, JOB_END_MS)) << "lamp " << Lamp();
+  EXPECT_EQ(LogTexts(), std::vector<std::wstring>{L"第2行的字符“😀”(U+1F600)无法转换为GBK，请更改后再生成"});
+  EXPECT_EQ(probe::ControlText(dialog, PROGRESS_LABEL), L"0%") << "nothing was written";
+
+  ASSERT_TRUE(probe::Click(dialog, CLEAR_LOG_BUTTON));
+  StartLoad(csv);
+  ASSERT_TRUE(WaitForJobEnd());
+  ASSERT_TRUE(probe::WaitUntil([&] { return Lamp() == LAMP_GREEN; }, JOB_END_MS)) << "lamp " << Lamp();
+  EXPECT_EQ(LogTexts(), (std::vector<std::wstring>{L"文件为UTF-8编码，已转换为GBK", L"有2条", L"正在检测是否有相同条码",
+                                                   L"正在转换中...", L"转换完成!", L"开始加载!", L"加载完成",
+                                                   L"完成！！", L"请双击按钮退出加载模式！！"}));
+  EXPECT_TRUE(Boxes().empty());
+  CloseAndExpectCleanEnd();
+}
 
 TEST_F(LoaderDialogTest, UncheckedBoxAcceptsShortBarcodes) {
   Open(L"--virtual");
