@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "format/flash_database.h"
 #include "format/scanner_protocol.h"
 #include "link/hid_link.h"
@@ -14,7 +18,14 @@
 #include "loader/flash/flash_commands.h"
 #include "link/messages.h"
 
+#ifdef __linux__
+// Each load fills the whole image first: as one huge page that costs one
+// page fault instead of 512, a good part of converting the largest list.
+alignas(IMAGE_BUFFER_SIZE) std::uint8_t g_imageBuffer[IMAGE_BUFFER_SIZE];
+[[maybe_unused]] const int g_imageBufferAdvice = ::madvise(g_imageBuffer, sizeof g_imageBuffer, MADV_HUGEPAGE);
+#else
 std::uint8_t g_imageBuffer[IMAGE_BUFFER_SIZE];
+#endif
 std::uint32_t g_flashAddress = 0;
 unsigned g_progressStep = 0;
 unsigned g_progressBytes = 0;
