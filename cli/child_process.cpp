@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <iterator>
+
+#include "format/text_encoding.h"
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -38,13 +40,6 @@ bool ChildProcess::ReadLine(std::string& line) {
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
-
 // One argument as the C runtime splits a command line again.
 std::wstring Quoted(const std::wstring& arg) {
   if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
@@ -73,7 +68,7 @@ bool ChildProcess::Start(const std::vector<std::string>& args, std::string& erro
     return false;
   }
   std::wstring commandLine = Quoted(exe);
-  for (const std::string& arg : args) commandLine += L" " + Quoted(Wide(arg));
+  for (const std::string& arg : args) commandLine += L" " + Quoted(WideFromUtf8(arg));
 
   HANDLE read = nullptr, write = nullptr;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};

@@ -2,10 +2,10 @@
 // characters opens.
 #include <windows.h>
 
-#include <climits>
 #include <cstdio>
 
 #include "files/whole_file.h"
+#include "format/text_encoding.h"
 
 namespace files {
 namespace {
@@ -18,14 +18,7 @@ struct File {
 };
 
 // False for an empty path and for one that is not valid UTF-8.
-bool WidePath(const std::string& path, std::wstring& wide) {
-  if (path.empty() || path.size() > INT_MAX) return false;
-  const int length = static_cast<int>(path.size());
-  const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, nullptr, 0);
-  if (needed <= 0) return false;
-  wide.resize(static_cast<std::size_t>(needed));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, wide.data(), needed) == needed;
-}
+bool WidePath(const std::string& path, std::wstring& wide) { return !path.empty() && WideFromUtf8(path, wide); }
 
 std::string SystemText(DWORD error) {
   wchar_t* text = nullptr;
@@ -36,11 +29,7 @@ std::string SystemText(DWORD error) {
   if (length != 0 && text != nullptr) {
     while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '))
       --length;
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    if (n > 0) {
-      utf8.resize(static_cast<std::size_t>(n));
-      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), n, nullptr, nullptr);
-    }
+    utf8 = Utf8FromWide(std::wstring_view(text, length));
   }
   if (text != nullptr) LocalFree(text);
   if (utf8.empty()) utf8 = "Error " + std::to_string(error);
