@@ -6,6 +6,9 @@
 # Console programs share that prefix. With --display, or WINE_TEST_DISPLAY=1,
 # the program gets a private Xvfb display and a private copy of the prefix
 # (wine's desktop belongs to one display per prefix), both removed afterwards.
+# On a private display, WINE_TEST_SCREEN=WxH sizes the screen and wine's
+# desktop (default 1024x768), and WINE_TEST_DPI=N sets the system's scale
+# in dots per inch (LogPixels; 96 is 100 %), as a user's display settings do.
 # This is the cross build's CMAKE_CROSSCOMPILING_EMULATOR: ctest runs the
 # cross-compiled tests through it.
 set -uo pipefail
@@ -49,9 +52,19 @@ if [ "$want_display" = 1 ]; then
   private="$(mktemp -d "$WINE_TEST_ROOT/display.XXXXXX")"
   cp -a "$WINE_TEST_PREFIX" "$private/prefix" || exit 2
   export WINEPREFIX="$private/prefix"
+  screen="${WINE_TEST_SCREEN:-1024x768}"
+  reg_add() { wine_env wine reg add "$@" /f </dev/null >/dev/null 2>&1; }
+  if [ "$screen" != 1024x768 ] || [ -n "${WINE_TEST_DPI:-}" ]; then
+    reg_add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d "$screen" || exit 2
+    if [ -n "${WINE_TEST_DPI:-}" ]; then
+      reg_add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$WINE_TEST_DPI" || exit 2
+    fi
+    # On disk before the session that reads them comes up.
+    wine_env wineserver -w
+  fi
   # Xvfb picks a free display number itself and writes it to fd 3.
   number_file="$private/display"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$number_file" </dev/null >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 "${screen}x24" 3>"$number_file" </dev/null >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 200); do
     [ -s "$number_file" ] && break

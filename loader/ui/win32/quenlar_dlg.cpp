@@ -175,17 +175,22 @@ void CQuenlarDlg::LoadStatusBitmap(int bitmapId) {
 }
 
 // The bitmap at the button's top left, as a bitmap button draws its one
-// picture; the rest of the button in the dialog's face colour.
+// picture; the rest of the button in the dialog's face colour. The bitmap
+// is made for 96 DPI: on a larger scale the dialog's font, and with it
+// every control, grows, and so does the picture, within the button.
 void CQuenlarDlg::DrawStatusButton(const DRAWITEMSTRUCT& item) const {
   const RECT& area = item.rcItem;
   FillRect(item.hDC, &area, GetSysColorBrush(COLOR_BTNFACE));
   if (!m_statusBitmap) return;
   BITMAP picture;
   GetObjectW(m_statusBitmap, sizeof picture, &picture);
+  const int dpi = GetDeviceCaps(item.hDC, LOGPIXELSY);
+  const LONG side = std::min({static_cast<LONG>(MulDiv(picture.bmHeight, dpi, USER_DEFAULT_SCREEN_DPI)),
+                              area.right - area.left, area.bottom - area.top});
   const HDC source = CreateCompatibleDC(item.hDC);
   const HGDIOBJ before = SelectObject(source, m_statusBitmap);
-  BitBlt(item.hDC, area.left, area.top, std::min<LONG>(picture.bmWidth, area.right - area.left),
-         std::min<LONG>(picture.bmHeight, area.bottom - area.top), source, 0, 0, SRCCOPY);
+  SetStretchBltMode(item.hDC, COLORONCOLOR);  // the disc stays in its one pure colour
+  StretchBlt(item.hDC, area.left, area.top, side, side, source, 0, 0, picture.bmWidth, picture.bmHeight, SRCCOPY);
   SelectObject(source, before);
   DeleteDC(source);
 }
