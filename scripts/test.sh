@@ -70,8 +70,14 @@ check_minimal_install() {
   rm -rf "$prefix"
   return $failed
 }
-(cd "$top" && cmake --preset minimal >/dev/null && cmake --build --preset minimal -j"$jobs") && check_minimal_install ||
-  status=1
+# A user's Release build, warnings left as warnings: it must show none.
+if (cd "$top" && cmake --preset minimal >/dev/null && cmake --build --preset minimal --clean-first -j"$jobs") \
+  >"$out/minimal-build.log" 2>&1; then
+  if grep -n "warning:" "$out/minimal-build.log"; then echo "the Release build warns"; status=1; fi
+  check_minimal_install || status=1
+else
+  tail -30 "$out/minimal-build.log"; status=1
+fi
 
 step "sanitizer build and tests (address, undefined)"
 build_and_test asan-ubsan
