@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_lock.h"
 #include "format/report_trace.h"
 #include "link/messages.h"
 #include "sim/uhid/scanner_front_end.h"
@@ -101,6 +102,12 @@ class FrontEndProgram {
       : options_(options), order_(order), phys_(std::move(phys)), front_(options) {}
 
   bool Start(std::string& error) {
+    // The flash file is this program's alone while it runs, as in --virtual.
+    std::string reason;
+    if (!options_.flashFile.empty() && !flashClaim_.Take(options_.flashFile, reason)) {
+      error = "the flash file " + options_.flashFile + ": " + reason;
+      return false;
+    }
     if (!options_.flashFile.empty() && !front_.Model().Flash().LoadFile(options_.flashFile, error))
       return false;
     signals_ = SignalDescriptor();
@@ -137,7 +144,7 @@ class FrontEndProgram {
     bool ok = true;
     std::string error;
     if (!options_.flashFile.empty() && front_.Model().Flash().Changed() &&
-        !front_.Model().Flash().SaveFile(options_.flashFile, error)) {
+        !front_.Model().Flash().SaveFile(options_.flashFile, error, &flashClaim_)) {
       std::fprintf(stderr, "virtual-scanner-uhid: %s\n", error.c_str());
       ok = false;
     }
@@ -187,6 +194,7 @@ class FrontEndProgram {
   UhidDevice device_;
   Stopwatch clock_;
   int signals_ = -1;
+  files::FileLock flashClaim_;
 };
 
 int Run(int argc, char** argv) {
