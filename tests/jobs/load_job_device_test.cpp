@@ -3,6 +3,12 @@
 // empty database, and a full-size load of close to 2 MB.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
@@ -89,6 +95,52 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"DownloadFailed", "absent", Fine,
                     Then(CONVERTED_200, Then({"log:开始加载!", "log:未检测到设备", "status:1"}, ENABLED))}),
     OutcomeName);
+
+#ifndef _WIN32
+// Only a regular file is read as a list, and not while another program
+// writes it: the dialogs' load job says it cannot open the others at once
+// (a FIFO without a writer would block a plain open for ever) and sends the
+// scanner nothing.
+struct UnreadableCase {
+  const char* name;
+  // The path to load; may keep a descriptor open in `held`.
+  std::string (*make)(const TempFolder& folder, int& held);
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+
+using UnreadableList = LoadFixtureOf<::testing::TestWithParam<UnreadableCase>>;
+
+TEST_P(UnreadableList, IsRefusedAtOnceWithTheOpenFailure) {
+  Start("loading");
+  int held = -1;
+  window_.path = GetParam().make(folder_, held);
+  EXPECT_EQ(LoadThreadProc(nullptr), 0u);
+  if (held >= 0) ::close(held);
+  EXPECT_EQ(window_.events, Then({"status:3", Log(MSG_CANNOT_OPEN), "status:1"}, ENABLED));
+  EXPECT_TRUE(scanner().OutputReports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UnreadableList,
+    ::testing::Values(
+        UnreadableCase{"Fifo",
+                       [](const TempFolder& f, int&) {
+                         const std::string path = f.PathOf("list.txt");
+                         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                         return path;
+                       }},
+        UnreadableCase{"Folder", [](const TempFolder& f, int&) { return f.PathOf(""); }},
+        UnreadableCase{"EndlessDevice", [](const TempFolder&, int&) { return std::string("/dev/zero"); }},
+        UnreadableCase{"BeingWritten",
+                       [](const TempFolder& f, int& held) {
+                         const std::string path = f.Write("list.txt", PriceList(5));
+                         held = ::open(path.c_str(), O_WRONLY | O_APPEND);
+                         EXPECT_GE(held, 0);
+                         return path;
+                       }}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& row) { return std::string(row.param.name); });
+#endif
 
 // --- successful loads ----------------------------------------------------------
 
