@@ -3,6 +3,10 @@
 // convert into an image that checks out, in which every record is found with
 // its text, no text is longer than 200 bytes, every message is UTF-8, and
 // nothing is read or written out of bounds.
+//
+// With bit 4 of the first byte set, the bytes are instead a table of cells
+// (0x1E ends a row, 0x1F a cell) that is written as a spreadsheet writes CSV;
+// the reader must give back every cell, each record's text built from them.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -37,11 +41,96 @@ std::string TabText(const BarcodeList& list, std::string_view rest) {
   return text;
 }
 
+using Row = std::vector<std::string>;
+
+// A cell as a spreadsheet saves it: in quotes, with its quotes doubled, when
+// it holds a comma, a quote or a line break (or when `quoteAll`).
+std::string CsvCell(const std::string& cell, bool quoteAll) {
+  if (!quoteAll && cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+  std::string out = "\"";
+  for (char c : cell) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// A cell's value as the image keeps it: a CR LF inside it is a line end.
+std::string Value(const std::string& cell) {
+  std::string value;
+  for (std::size_t i = 0; i < cell.size(); ++i)
+    if (cell[i] != '\r' || i + 1 == cell.size() || cell[i + 1] != '\n') value += cell[i];
+  return value;
+}
+
+// The list of `rows` written as CSV must read back as the rows say: titles
+// from the first row, then per row its barcode and its cells under them.
+void CheckCsvRoundTrip(const std::vector<Row>& rows, bool quoteAll, bool crlf) {
+  std::string file;
+  for (const Row& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) file += (i ? "," : "") + CsvCell(row[i], quoteAll);
+    file += crlf ? "\r\n" : "\n";
+  }
+  ListOptions options;
+  options.check13 = false;
+  options.syntax = ListSyntax::Csv;
+  BarcodeList list;
+  std::string message;
+  const bool ok = ParseBarcodeList(file, options, list, message);
+
+  std::vector<std::string> titles(1);  // titles[j]: column j's
+  const Row& head = rows[0];
+  for (std::size_t i = head.size() > 1 ? 1 : 0; i < head.size(); ++i) {
+    if (i + 1 == head.size() && Value(head[i]).empty()) break;
+    titles.push_back(Value(head[i]) + ":");
+  }
+  // The first barcode longer than 13 bytes fails the list.
+  for (std::size_t r = 1, k = 0; r < rows.size(); ++r) {
+    const std::string barcode = rows[r].size() > 1 ? Value(rows[r][0]) : std::string();
+    if (barcode.size() > BARCODE_FIELD_SIZE) {
+      if (ok || message != FillInMessage(MSG_BARCODE_TOO_LONG, static_cast<long long>(k + 2))) std::abort();
+      return;
+    }
+    if (rows[r].size() == 1 || !barcode.empty()) ++k;
+  }
+  if (!ok) std::abort();
+  std::size_t k = 0;  // records read so far
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    const bool separated = row.size() > 1;
+    const std::string barcode = separated ? Value(row[0]) : std::string();
+    if (separated && barcode.empty()) continue;  // skipped, as a line that begins with a TAB
+    if (++k > list.RecordCount()) std::abort();
+    if (k >= LIST_CAPACITY) return;
+    if (list.records[k].barcode != MakeBarcodeField(barcode)) std::abort();
+    std::string whole;
+    const std::size_t first = separated ? 1 : 0, end = row.size() - (Value(row.back()).empty() ? 1 : 0);
+    for (std::size_t i = first; i < end; ++i) {
+      const std::size_t column = i - first + 1;
+      if (column < titles.size() && column <= MAX_TITLES) whole += titles[column];
+      whole += Value(row[i]) + "\n";
+    }
+    const std::string text = list.Text(k);
+    if (whole.compare(0, text.size(), text) != 0) std::abort();
+    if (whole.size() <= MAX_TEXT_LENGTH ? text.size() != whole.size() : text.size() + 1 < MAX_TEXT_LENGTH)
+      std::abort();
+  }
+  if (k != list.RecordCount()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::uint8_t choice = data[0];
+  if (choice & 0x10) {
+    std::vector<Row> rows(1, Row(1));
+    for (std::size_t i = 1; i < size; ++i) {
+      const char c = static_cast<char>(data[i]);
+      if (c == '\x1E') rows.emplace_back(1);
+      else if (c == '\x1F') rows.back().emplace_back();
+      else rows.back().back() += c;
+    }
+    CheckCsvRoundTrip(rows, choice & 0x20, choice & 0x40);
+    return 0;
+  }
   ListOptions options;
   options.check13 = choice & 1;
   options.syntax = choice & 2 ? ListSyntax::Csv : ListSyntax::Tab;
