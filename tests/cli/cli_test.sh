@@ -50,6 +50,9 @@ expect_lines() {
 
 Q=$bin/quenlar-cli
 T=$bin/tessaloom-cli
+# strace holds up a system call of the program it runs; LeakSanitizer
+# cannot work under it: env "$no_leak_check" strace ...
+no_leak_check=ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 # Set when the tools are Windows programs under wine: what only a POSIX
 # system does (links, mount namespaces, FIFOs, signals, its error texts) is
 # left out then.
@@ -233,7 +236,7 @@ if [[ $windows == 0 ]]; then
   mkdir -p "$work/tmp"
   TMPDIR=$work/tmp "$Q" load "$list" --watch --virtual=count=1 >"$work/watch-out" 2>&1 &
   watcher=$!
-  watched=""
+  watched="" temp=""
   while IFS= read -r line; do
     watched+="$line"$'\n'
     [[ $line == "[v1] [status] done" ]] && { temp=$(cd "$work/tmp" && stat -c '%A %n' * */* 2>&1); kill -INT $watcher; }
@@ -545,7 +548,7 @@ mkdir -p "$work/signalled"
 for sig in INT TERM HUP; do
   printf old >"$work/signalled/image.bin"
   # (A job in the background of a script starts with SIGINT ignored.)
-  env --default-signal=INT strace -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_exit=1000000 \
+  env --default-signal=INT "$no_leak_check" strace -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_exit=1000000 \
     "$Q" convert "$list" -o "$work/signalled/image.bin" >/dev/null &
   tracer=$!
   for ((i = 0; i < 100; i++)); do
@@ -654,7 +657,7 @@ if [[ $(id -u) -eq 0 ]]; then
       (for ((i = 100; i < 200; i++)); do printf '6900000000%03d\tx\n' $i >>"$work/others/list.txt"; sleep 0.1; done) &
       appender=$!
     fi
-    expect_said "$name" "$code" "$want" -- strace -f -qq -o "$work/strace.log" -u nobody -e trace=fcntl \
+    expect_said "$name" "$code" "$want" -- env "$no_leak_check" strace -f -qq -o "$work/strace.log" -u nobody -e trace=fcntl \
       -e inject=fcntl:delay_exit=1000000 "$Q" convert "$work/others/list.txt"
     [[ -n $appender ]] && kill "$appender" && wait "$appender" 2>/dev/null
     checks=$((checks + 1))
