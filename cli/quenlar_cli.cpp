@@ -443,6 +443,12 @@ int Save(const ParsedOptions& options) {
   if (!imagePath.empty() && !listPath.empty() &&
       (imagePath == listPath || files::SameFile(imagePath, listPath)))
     return Usage("the image and the list are both " + listPath);
+  // Neither may take the place of the flash that they are read from.
+  const VirtualOptions& scanner = choice.virtualOptions;
+  const std::string flash = choice.useVirtual && !scanner.countGiven ? scanner.flashFile : std::string();
+  for (const auto& [what, path] : {std::pair{"image", imagePath}, std::pair{"list", listPath}})
+    if (!flash.empty() && !path.empty() && (path == flash || files::SameFile(path, flash)))
+      return Usage(std::string("the ") + what + " " + path + " would overwrite the flash file " + flash);
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
   int status = EXIT_FAILED;

@@ -482,6 +482,18 @@ for output in list.txt symlink.txt hardlink.txt ./list.txt; do
 done
 checks=$((checks + 1))
 [[ $(md5sum <"$work/list.txt") == "$sum" ]] || { failures=$((failures + 1)); echo "FAIL: the list was changed"; }
+# save's image or list in the place of the flash it reads: refused, the flash kept.
+"$Q" load "$list" --virtual=loading,flash="$work/own-flash.bin" >/dev/null
+ln -sf own-flash.bin "$work/own-link.bin"
+sum=$(md5sum <"$work/own-flash.bin")
+for row in "image|-o|own-flash.bin" "image|-o|own-link.bin" "list|--list|./own-flash.bin"; do
+  IFS='|' read -r what option output <<<"$row"
+  expect_usage "save $option $output is the flash" \
+    "quenlar-cli: the $what $work/$output would overwrite the flash file $work/own-flash.bin" \
+    -- "$Q" save "$option" "$work/$output" --virtual=loading,flash="$work/own-flash.bin"
+done
+checks=$((checks + 1))
+[[ $(md5sum <"$work/own-flash.bin") == "$sum" ]] || { failures=$((failures + 1)); echo "FAIL: the flash was changed"; }
 
 if [[ $windows == 0 ]]; then
 # An image written through a link replaces the file the link points to.
