@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# The Qt loader as a user meets it, on a 1280x800 X display of its own
-# (Xvfb) driven by real key presses (xdotool, through the X server's input):
-# at scale 1 and 2 the whole dialog is on the screen; the keyboard reaches
-# 加载文件 by Tab, Space starts the load of the list given on the command
-# line, and Escape ends the program at once, during the job and when idle.
-# Screenshots go to SHOTS.
-#   real_input_test.sh QUENLAR LIST SHOTS
+# Both Qt programs as a user meets them, on a 1280x800 X display of their own
+# (Xvfb), driven by real key presses and clicks (xdotool, through the X
+# server's input):
+#   the loader at scale 1, 1.5 and 2: the whole dialog on the screen; 加载文件
+#     started by a click or by Tab Tab Space, during the job and after it,
+#     and Escape then ends the program at once;
+#   the clock tool: Space on UpdateTime sets the scanner's clock and Enter
+#     closes the dialog; a failure's box is wide enough for its caption, is
+#     answered with Enter, and (under LANG=zh_CN.UTF-8) says 确定; at
+#     scale 1 and 2.
+# Screenshots go to SHOTS; the boxes' widths are printed.
+#   real_input_test.sh QUENLAR TESSALOOM QUENLAR_CLI LIST LOADER_RC SHOTS
 set -uo pipefail
-quenlar=$1 list=$2 shots=$3
+quenlar=$1 tessaloom=$2 cli=$3 list=$4 rc=$5 shots=$6
 mkdir -p "$shots"
 for tool in Xvfb xvfb-run xdotool; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)"; exit 1; }
@@ -20,52 +25,157 @@ fail() {
   failures=$((failures + 1))
   echo "FAIL: $*"
 }
+shoot() { command -v import >/dev/null && import -window root "$shots/$1.png" 2>/dev/null; }
 
-# One run: case NAME SCALE START-JOB (yes/no).
-run_case() {
-  local name=$1 scale=$2 job=$3
-  local err window code
+# The program's visible window titled TITLE (a regular expression), or "".
+window_of() { timeout 30 xdotool search --sync --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1; }
+# Waits up to 20 s for PID to end; its exit code in $code, 255 when it did not.
+wait_end() {
+  code=255
+  if timeout 20 tail --pid="$1" -f /dev/null; then
+    wait "$1"
+    code=$?
+  else
+    kill "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+  fi
+}
+# Waits up to 20 s for FILE to hold COUNT lines matching PATTERN.
+wait_lines() { timeout 20 bash -c "until (( \$(grep -c '$2' '$1') >= $3 )); do sleep 0.05; done"; }
+
+# The middle of control ID of the template, on the screen, from the dialog's
+# window: its client area is the template's size in dialog units, mapped
+# with the font's base units.
+read -r template_cx template_cy < <(sed -n 's/^IDD_[A-Z_]* DIALOGEX [0-9]*, [0-9]*, \([0-9]*\), \([0-9]*\).*/\1 \2/p' "$rc")
+control_middle() {
+  local window=$1 id=$2 x y cx cy
+  read -r x y cx cy < <(sed -n "s/.*, $id, \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\).*/\1 \2 \3 \4/p" "$rc")
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # shellcheck disable=SC2153 # X, Y, WIDTH and HEIGHT come from xdotool
+  echo $((X + (2 * x + cx) * WIDTH / (2 * template_cx))) $((Y + (2 * y + cy) * HEIGHT / (2 * template_cy)))
+}
+
+# Every report of a whole load of LIST answered, as the command-line tool counts them.
+answers_of_a_load=$("$cli" load --virtual=loading,trace "$list" 2>&1 | grep -c '^\[in\]')
+((answers_of_a_load > 0)) || fail "quenlar-cli traced no load"
+
+# One run of the loader: loader_case NAME SCALE START (none, click, space) MOMENT (during, after).
+loader_case() {
+  local name=$1 scale=$2 start=$3 moment=$4
+  local err window pid
   err=$(mktemp)
   # trace: every report shows on standard error, so a started job shows.
-  QT_SCALE_FACTOR=$scale "$quenlar" --virtual=loading,realtime,latency=2,trace "$list" 2>"$err" &
-  local pid=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name '^Quenlar$' | head -n 1)
+  local scanner=--virtual=loading,trace
+  [[ $moment == during ]] && scanner=--virtual=loading,realtime,latency=2,trace
+  QT_SCALE_FACTOR=$scale "$quenlar" "$scanner" "$list" 2>"$err" &
+  pid=$!
+  window=$(window_of "$pid" '^Quenlar$')
   if [[ -z "$window" ]]; then
     fail "$name: no dialog came up"; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return
   fi
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  # shellcheck disable=SC2153 # X, Y, WIDTH and HEIGHT come from xdotool
   if ((X < 0 || Y < 0 || X + WIDTH > 1280 || Y + HEIGHT > 800)); then
     fail "$name: the dialog runs off the 1280x800 screen (${WIDTH}x${HEIGHT} at $X,$Y)"
   fi
-  command -v import >/dev/null && import -window root "$shots/quenlar-qt-$name.png" 2>/dev/null
   xdotool windowfocus --sync "$window"
-  if [[ $job == yes ]]; then
+  case $start in
     # From the file field, where the focus starts: 打开, then 加载文件.
-    xdotool key --delay 100 Tab Tab space
-    timeout 20 bash -c "until grep -q '\[out\]' '$err'; do sleep 0.1; done" || fail "$name: Space started no job"
+    space) xdotool key --delay 100 Tab Tab space ;;
+    click)
+      read -r x y < <(control_middle "$window" IDC_LOAD_BUTTON)
+      xdotool mousemove --sync "$x" "$y" click 1 ;;
+  esac
+  if [[ $start != none ]]; then
+    wait_lines "$err" '^\[out\]' 1 || fail "$name: no job started"
+    if [[ $moment == after ]]; then
+      wait_lines "$err" '^\[in\]' "$answers_of_a_load" || fail "$name: the load did not end"
+    elif (($(grep -c '^\[in\]' "$err") >= answers_of_a_load)); then
+      fail "$name: the load had ended before Escape"
+    fi
   fi
+  shoot "quenlar-qt-$name"
   xdotool key Escape
-  if ! timeout 20 tail --pid="$pid" -f /dev/null; then
-    fail "$name: Escape did not end the program"
-    kill "$pid" 2>/dev/null
-  fi
-  wait "$pid"
-  code=$?
-  ((code == 0)) || fail "$name: exit code $code, wanted 0"
-  if [[ $job == yes ]] && grep -q "protocol-errors" "$err"; then
+  wait_end "$pid"
+  ((code == 255)) && fail "$name: Escape did not end the program"
+  ((code == 0 || code == 255)) || fail "$name: exit code $code, wanted 0"
+  # At once: without closing the dialog or the scanner, so no closing lines.
+  if [[ $moment == during ]] && grep -q "protocol-errors" "$err"; then
     fail "$name: the program closed normally instead of ending at once"
   fi
   rm -f "$err"
 }
 
-run_case idle-scale1 1 no
-run_case load-scale1 1 yes
-run_case idle-scale2 2 no
-run_case load-scale2 2 yes
+loader_case idle-scale1 1 none during
+loader_case click-during-the-job 1 click during
+loader_case click-after-the-job 1 click after
+loader_case space-during-the-job 1 space during
+loader_case space-after-the-job 1 space after
+loader_case idle-scale1.5 1.5 none during
+loader_case idle-scale2 2 none during
+loader_case space-during-the-job-scale2 2 space during
+
+# The clock tool: Space on its one button (where the focus starts) sets
+# the clock, silently; Enter closes the dialog and the program.
+out=$(mktemp)
+"$tessaloom" --virtual=clock=2024-03-05T14:07:09 >"$out" 2>&1 &
+pid=$!
+window=$(window_of "$pid" '^Ferrowind$')
+if [[ -z "$window" ]]; then
+  fail "clock: no dialog came up"; kill "$pid" 2>/dev/null
+else
+  xdotool windowfocus --sync "$window"
+  # Enter during the job closes the dialog once the job has ended.
+  xdotool key --delay 100 space Return
+  wait_end "$pid"
+  ((code == 0)) || fail "clock: Enter did not end the program (exit code $code)"
+  grep -q '^\[virtual\] clock=2024-03-05T14:07:' "$out" || fail "clock: Space did not set the clock: $(cat "$out")"
+fi
+
+# A failure's box: as wide as its caption needs, answered by Enter.
+box_case() {
+  local name=$1 language=$2 scale=$3
+  QT_SCALE_FACTOR=$scale LANG=$language LC_ALL='' LC_MESSAGES='' LANGUAGE='' "$tessaloom" --virtual=absent >"$out" 2>&1 &
+  pid=$!
+  window=$(window_of "$pid" '^Ferrowind$')
+  if [[ -z "$window" ]]; then
+    fail "$name: no dialog came up"; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return
+  fi
+  xdotool windowfocus --sync "$window"
+  xdotool key space
+  # The box: a window under the program's name other than the dialog (whose
+  # other names may carry the program's name too).
+  local box
+  box=$(timeout 30 bash -c "until xdotool search --onlyvisible --pid $pid --name '^Tessaloom\$' | grep -vx $window; do sleep 0.05; done" | head -n 1)
+  if [[ -z "$box" ]]; then
+    fail "$name: no box came up"; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return
+  fi
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  # A window manager's title bar holds the caption, the window's icon and
+  # three buttons, each about a line high: the caption measured apart from
+  # Qt, in the desktop's sans font at Qt's 9 points.
+  local needed=0 font
+  font=$(fc-match -f '%{file}' sans 2>/dev/null)
+  if command -v convert >/dev/null && [[ -n $font ]]; then
+    read -r caption_width line_height < <(convert -font "$font" -pointsize 9 -density 96 label:Tessaloom -format '%w %h\n' info:)
+    needed=$(((caption_width + 4 * line_height) * scale))
+  fi
+  echo "$name: the box is ${WIDTH}x${HEIGHT}; its caption with the title bar's icon and buttons needs $needed"
+  ((WIDTH >= needed)) || fail "$name: the box is ${WIDTH} pixels wide, too narrow for its caption"
+  shoot "tessaloom-qt-$name"
+  xdotool windowfocus --sync "$box" key Return
+  timeout 20 bash -c "while xdotool search --onlyvisible --pid $pid --name '^Tessaloom\$' | grep -qx $box; do sleep 0.05; done" ||
+    fail "$name: Enter did not answer the box"
+  xdotool windowfocus --sync "$window" key Escape
+  wait_end "$pid"
+  ((code == 0)) || fail "$name: Escape did not end the program (exit code $code)"
+}
+box_case box-en C.UTF-8 1
+box_case box-zh_CN zh_CN.UTF-8 1
+box_case box-zh_CN-scale2 zh_CN.UTF-8 2
+rm -f "$out"
 
 if ((failures)); then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "real input: 4 cases passed"
+echo "real input: every case passed"
