@@ -96,7 +96,7 @@ run_fuzzers() {
   rm -rf "$seeds" && mkdir -p "$seeds/list" "$seeds/descriptor"
   cp "$top"/examples/price-list.txt "$top"/examples/bad/*.txt "$seeds/list/"
   cp -r "$top/fuzz/corpus/image" "$seeds/image"
-  find "$top/tests/hidraw/fixtures" -name report_descriptor -exec sh -c 'cp "$1" "$2/$(echo "$1" | md5sum | cut -c1-8)"' _ {} "$seeds/descriptor" \;
+  find "$top/tests/link/platform/fixtures" -name report_descriptor -exec sh -c 'cp "$1" "$2/$(echo "$1" | md5sum | cut -c1-8)"' _ {} "$seeds/descriptor" \;
   for fuzzer in list:list list_source:list inspect:image descriptor:descriptor; do
     local corpus=$seeds/runs-${fuzzer%%:*}
     cp -r "$seeds/${fuzzer#*:}" "$corpus"

@@ -8,9 +8,9 @@
 
 #include "format/scanner_protocol.h"
 #include "loader/flash/flash_commands.h"
-#include "report_bytes.h"
+#include "support/report_bytes.h"
 #include "support/scanner_fixture.h"
-#include "test_image.h"
+#include "support/test_image.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The hidraw platform over the fixture tree (tests/hidraw/fixtures/sys, made
+// The hidraw platform over the fixture tree (tests/link/platform/fixtures/sys, made
 // by make_fixtures.py). The /dev side is a folder of FIFOs: opened
 // read/write, a FIFO gives back what is written to it, so a report written
 // into it stands for one that the device sends.

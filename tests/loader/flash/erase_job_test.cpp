@@ -10,7 +10,7 @@
 
 #include "format/flash_database.h"
 #include "loader/flash/erase_job.h"
-#include "report_bytes.h"
+#include "support/report_bytes.h"
 #include "support/scanner_fixture.h"
 
 namespace {

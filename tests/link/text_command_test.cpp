@@ -8,7 +8,7 @@
 #include "link/text_command.h"
 #include "loader/flash/connect_scanner.h"
 #include "loader/flash/erase_job.h"
-#include "report_bytes.h"
+#include "support/report_bytes.h"
 #include "support/scanner_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "report_bytes.h"
+#include "support/report_bytes.h"
 #include "support/scanner_fixture.h"
 
 namespace {

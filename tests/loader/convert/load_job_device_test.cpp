@@ -17,8 +17,8 @@
 #include "loader/convert/barcode_list.h"
 #include "loader/flash/download.h"
 #include "loader/flash/image_buffer.h"
-#include "price_lists.h"
-#include "report_bytes.h"
+#include "support/price_lists.h"
+#include "support/report_bytes.h"
 #include "support/load_fixture.h"
 
 namespace {

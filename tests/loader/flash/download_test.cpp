@@ -12,10 +12,10 @@
 
 #include "format/flash_database.h"
 #include "loader/flash/download.h"
-#include "price_lists.h"
-#include "report_bytes.h"
+#include "support/price_lists.h"
+#include "support/report_bytes.h"
 #include "support/load_fixture.h"
-#include "test_image.h"
+#include "support/test_image.h"
 
 namespace {
 

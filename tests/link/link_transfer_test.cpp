@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "link/text_command.h"
-#include "report_bytes.h"
+#include "support/report_bytes.h"
 #include "support/scanner_fixture.h"
 
 namespace {

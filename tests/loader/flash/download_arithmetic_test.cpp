@@ -7,9 +7,9 @@
 
 #include "format/flash_database.h"
 #include "loader/flash/download.h"
-#include "report_bytes.h"
+#include "support/report_bytes.h"
 #include "support/scanner_fixture.h"
-#include "test_image.h"
+#include "support/test_image.h"
 
 namespace {
 
