@@ -90,7 +90,6 @@ void CliWindow::ReportFailure() {
 }
 
 void CliWindow::ShowMessage(std::string_view text) {
-  ++messages_;
   NoteFailureText(text);
   text = WithoutLineEnd(text);
   PrintLine(std::string(terminal_ ? "!! " : "[message] ") + std::string(text));

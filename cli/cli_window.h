@@ -27,7 +27,6 @@ class CliWindow : public JobWindow {
   // What edit 1000 holds: the list the user named.
   void SetPathText(std::string path) { path_ = std::move(path); }
   int LastStatus() const { return lastStatus_; }
-  int MessagesShown() const { return messages_; }
   // The keyword of a failure that no text of the messages table tells of;
   // a failure text shown before it takes precedence.
   void SetErrorKeyword(const char* keyword);
@@ -57,7 +56,6 @@ class CliWindow : public JobWindow {
 
   const char* errorKeyword_ = nullptr;  // since the job's busy status
   int lastStatus_ = 0;
-  int messages_ = 0;
 };
 
 bool StdoutIsTerminal();

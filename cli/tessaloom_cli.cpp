@@ -51,14 +51,13 @@ int Run(std::vector<std::string> args) {
   }
   ResetLink(CLOCK_PROFILE);
   SetMainWindow(&window);
-  g_setTimeRunning = true;
-  UpdateTimeThread(nullptr);
+  const TimeSet done = SetScannerTime();
   ShutDownLink();
-  const bool failed = window.MessagesShown() != 0;
-  hid::LocalTime set;
+  const bool failed = done.result != TimeSetResult::Set;
   if (failed) {
     window.ReportFailure();
-  } else if (LastTimeSet(set)) {
+  } else {
+    const hid::LocalTime& set = done.time;
     char line[64];
     std::snprintf(line, sizeof line,
                   terminal ? "clock set to %04d-%02d-%02d %02d:%02d:%02d" : "[clock] %04d-%02d-%02dT%02d:%02d:%02d",

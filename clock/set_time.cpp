@@ -13,9 +13,6 @@ std::atomic<bool> g_setTimeRunning{false};
 
 namespace {
 
-hid::LocalTime g_timeSet;
-bool g_timeWasSet = false;
-
 void FillTextTimeReport(const hid::LocalTime& now) {
   std::string text = TEXT_SET_CLOCK_PREFIX;  // sent as it stands: both percent signs go out
   char digits[32];
@@ -39,30 +36,29 @@ void FillBinaryTimeReport(const hid::LocalTime& now) {
 
 }  // namespace
 
-void SetScannerTime() {
+TimeSet SetScannerTime() {
   JobWindow& window = MainWindow();
-  g_timeWasSet = false;
   const std::uint8_t found = FindScanner();
   if (found == FIND_NONE) {
     window.ShowMessage(MSG_NOT_FOUND);
     CloseDeviceHandles();
-    return;
+    return {TimeSetResult::NoScanner};
   }
   JobDevice device;  // the event is made before the handle is tested
   if (!device.IsOpen()) {
     ReportOpenFailure(MSG_NO_EQUIPMENT, true);
     CloseDeviceHandles();
-    return;
+    return {TimeSetResult::NotOpened};
   }
   const hid::LocalTime now = hid::ThePlatform().Now();
   if (found == FIND_DIRECT) FillTextTimeReport(now); else FillBinaryTimeReport(now);
 
   const hid::Transfer report = WriteReport(device.handle(), device.event());
-  if (report == hid::Transfer::TimedOut) return;
+  if (report == hid::Transfer::TimedOut) return {TimeSetResult::WriteTimedOut};
   const hid::Transfer answer = ReadReport(device.handle(), device.event());
   if (answer == hid::Transfer::TimedOut) {
     window.ShowMessage(MSG_CHECK_FAILED);
-    return;
+    return {TimeSetResult::NoAnswer};
   }
   // A transfer that failed at once means the scanner left after it was
   // found: the time never got there, and silence would pass for success.
@@ -70,16 +66,10 @@ void SetScannerTime() {
     window.ShowMessage(MSG_NO_EQUIPMENT);
     window.ShowMessage(MSG_CHECK_FAILED);
     device.CloseThroughLink();
-    return;
+    return {TimeSetResult::ScannerLeft};
   }
   device.CloseThroughLink();
-  g_timeSet = now;
-  g_timeWasSet = true;
-}
-
-bool LastTimeSet(hid::LocalTime& time) {
-  if (g_timeWasSet) time = g_timeSet;
-  return g_timeWasSet;
+  return {TimeSetResult::Set, now};
 }
 
 unsigned UpdateTimeThread(void*) {

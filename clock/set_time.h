@@ -7,15 +7,26 @@
 // Set while a set-time job runs: the dialog sets it, the worker clears it.
 extern std::atomic<bool> g_setTimeRunning;
 
+// How a set-time job ended.
+enum class TimeSetResult {
+  Set,            // the scanner answered the time
+  NoScanner,      // none found in a mode that takes the time
+  NotOpened,      // found, but its path could not be opened
+  WriteTimedOut,  // the report never went out
+  NoAnswer,       // the report went out, no answer came in time
+  ScannerLeft,    // a transfer failed at once: the scanner went after it was found
+};
+
+struct TimeSet {
+  TimeSetResult result = TimeSetResult::NoScanner;
+  hid::LocalTime time{};  // what was sent; meaningful only when result is Set
+};
+
 // Finds the scanner, sends the time in the form its mode takes ("%%SpecCode88"
 // and 14 digits to a direct-mode scanner, the binary 'b' report to a
 // normal-mode one), and waits for one answer. Every failure is shown in a
 // message box; success is silent.
-void SetScannerTime();
-
-// The local time the last SetScannerTime sent to a scanner that answered;
-// false when that job failed.
-bool LastTimeSet(hid::LocalTime& time);
+TimeSet SetScannerTime();
 
 // The worker: the job, then g_setTimeRunning cleared. Returns 0.
 unsigned UpdateTimeThread(void* parameter);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "link/hid_link.h"
 #include "support/scanner_fixture.h"
@@ -26,8 +27,12 @@ std::vector<std::uint8_t> Ascii(const std::string& text) { return {text.begin(),
 
 TEST_F(SetTime, DirectModeGetsTheTextForm) {
   Start("direct,clock=2024-03-05T14:07:09");
-  SetScannerTime();
+  const TimeSet done = SetScannerTime();
   EXPECT_TRUE(window_.events.empty());
+  EXPECT_EQ(done.result, TimeSetResult::Set);
+  EXPECT_EQ((std::vector<int>{done.time.year, done.time.month, done.time.day, done.time.hour, done.time.minute,
+                              done.time.second}),
+            (std::vector<int>{2024, 3, 5, 14, 7, 9}));
   std::vector<std::uint8_t> want = {0x4B, 0x1A};
   for (std::uint8_t c : Ascii("%%SpecCode8820240305140709")) want.push_back(c);
   EXPECT_EQ(Sent(1, 28), want);
@@ -79,6 +84,7 @@ struct FailureCase {
   const char* name;
   std::string options;
   bool failOpen;
+  TimeSetResult result;
   Events messages;
   std::size_t reportsSent;
   std::uint64_t elapsedMs;
@@ -91,7 +97,7 @@ TEST_P(SetTimeFailure, ShowsItsBoxesInOrderAndReleasesEverything) {
   const FailureCase& c = GetParam();
   Start(c.options);
   if (c.failOpen) scanner_->refuseOpen = hid::OpenMode::Overlapped;
-  SetScannerTime();
+  EXPECT_EQ(SetScannerTime().result, c.result);
   EXPECT_EQ(window_.Of("message"), c.messages);
   EXPECT_EQ(scanner_->OutputReports().size(), c.reportsSent);
   EXPECT_EQ(scanner_->ElapsedMs(), c.elapsedMs);
@@ -101,13 +107,15 @@ TEST_P(SetTimeFailure, ShowsItsBoxesInOrderAndReleasesEverything) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SetTimeFailure,
     ::testing::Values(
-        FailureCase{"NoScanner", "absent", false, {"未找到设备"}, 0, 0},
-        FailureCase{"LoadingModeIsNotRecognised", "loading", false, {"未找到设备"}, 0, 0},
-        FailureCase{"PathCannotBeOpened", "normal", true, {"No equipment found"}, 0, 0},
-        FailureCase{"WriteNeverFinishes", "normal,stall-after=0", false, {"烧录超时!"}, 0, 4000},
-        FailureCase{"AnswerNeverComes", "normal,mute-after=0", false, {"烧录超时!", "Check failed!"}, 1, 4000},
-        FailureCase{"AnswerJustInTime", "normal,latency=3999", false, {}, 1, 3999},
-        FailureCase{"UnpluggedAfterItWasFound", "normal,unplug-after=0", false,
+        FailureCase{"NoScanner", "absent", false, TimeSetResult::NoScanner, {"未找到设备"}, 0, 0},
+        FailureCase{"LoadingModeIsNotRecognised", "loading", false, TimeSetResult::NoScanner, {"未找到设备"}, 0, 0},
+        FailureCase{"PathCannotBeOpened", "normal", true, TimeSetResult::NotOpened, {"No equipment found"}, 0, 0},
+        FailureCase{"WriteNeverFinishes", "normal,stall-after=0", false, TimeSetResult::WriteTimedOut, {"烧录超时!"},
+                    0, 4000},
+        FailureCase{"AnswerNeverComes", "normal,mute-after=0", false, TimeSetResult::NoAnswer,
+                    {"烧录超时!", "Check failed!"}, 1, 4000},
+        FailureCase{"AnswerJustInTime", "normal,latency=3999", false, TimeSetResult::Set, {}, 1, 3999},
+        FailureCase{"UnpluggedAfterItWasFound", "normal,unplug-after=0", false, TimeSetResult::ScannerLeft,
                     {"No equipment found", "Check failed!"}, 0, 0}),
     [](const auto& param) { return std::string(param.param.name); });
 
