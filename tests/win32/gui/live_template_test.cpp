@@ -2,6 +2,8 @@
 // templates: what the user sees when the program has started.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "expected_dialogs.h"
 #include "inspector/window_probe.h"
 #include "program_under_test.h"
@@ -29,6 +31,15 @@ TEST_P(LiveTemplate, FrameIsTheTemplatesUnderItsTitle) {
   EXPECT_TRUE(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
   EXPECT_EQ(GetParent(dialog), nullptr);
   EXPECT_EQ(GetWindow(dialog, GW_OWNER), nullptr);
+}
+
+// Not in the screen's top-left corner: in the middle of the work area.
+TEST_P(LiveTemplate, OpensCentredOnTheWorkArea) {
+  RECT work{}, frame{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  ASSERT_TRUE(GetWindowRect(dialog, &frame));
+  EXPECT_LE(std::abs((frame.left + frame.right) - (work.left + work.right)), 1) << frame.left << " to " << frame.right;
+  EXPECT_LE(std::abs((frame.top + frame.bottom) - (work.top + work.bottom)), 1) << frame.top << " to " << frame.bottom;
 }
 
 TEST_P(LiveTemplate, ControlsStandWhereTheTemplatePutsThem) {
