@@ -5,14 +5,15 @@
 #   the loader at scale 1, 1.5 and 2: the whole dialog on the screen; 加载文件
 #     started by a click or by Tab Tab Space, during the job and after it,
 #     and Escape then ends the program at once;
+#   a list dropped on the loader from a file manager loads;
 #   the clock tool: Space on UpdateTime sets the scanner's clock and Enter
 #     closes the dialog; a failure's box is wide enough for its caption, is
 #     answered with Enter, and (under LANG=zh_CN.UTF-8) says 确定; at
 #     scale 1 and 2.
 # Screenshots go to SHOTS; the boxes' widths are printed.
-#   real_input_test.sh QUENLAR TESSALOOM QUENLAR_CLI LIST LOADER_RC SHOTS
+#   real_input_test.sh QUENLAR TESSALOOM QUENLAR_CLI LIST LOADER_RC XDND_DROP SHOTS
 set -uo pipefail
-quenlar=$1 tessaloom=$2 cli=$3 list=$4 rc=$5 shots=$6
+quenlar=$1 tessaloom=$2 cli=$3 list=$4 rc=$5 xdnd_drop=$6 shots=$7
 mkdir -p "$shots"
 for tool in Xvfb xvfb-run xdotool; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)"; exit 1; }
@@ -49,7 +50,7 @@ wait_lines() { timeout 20 bash -c "until (( \$(grep -c '$2' '$1') >= $3 )); do s
 read -r template_cx template_cy < <(sed -n 's/^IDD_[A-Z_]* DIALOGEX [0-9]*, [0-9]*, \([0-9]*\), \([0-9]*\).*/\1 \2/p' "$rc")
 control_middle() {
   local window=$1 id=$2 x y cx cy
-  read -r x y cx cy < <(sed -n "s/.*, $id, \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\).*/\1 \2 \3 \4/p" "$rc")
+  read -r x y cx cy < <(sed -n "s/.*[ ,]$id, \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\).*/\1 \2 \3 \4/p" "$rc")
   eval "$(xdotool getwindowgeometry --shell "$window")"
   # shellcheck disable=SC2153 # X, Y, WIDTH and HEIGHT come from xdotool
   echo $((X + (2 * x + cx) * WIDTH / (2 * template_cx))) $((Y + (2 * y + cy) * HEIGHT / (2 * template_cy)))
@@ -113,6 +114,29 @@ loader_case space-after-the-job 1 space after
 loader_case idle-scale1.5 1.5 none during
 loader_case idle-scale2 2 none during
 loader_case space-during-the-job-scale2 2 space during
+
+# A list dragged from a file manager and let go over the log (XDND through
+# the X server) goes into the file field: Tab Tab Space then loads it.
+drop_case() {
+  local err window pid x y
+  err=$(mktemp)
+  "$quenlar" --virtual=loading,trace 2>"$err" &
+  pid=$!
+  window=$(window_of "$pid" '^Quenlar$')
+  if [[ -z "$window" ]]; then
+    fail "drop: no dialog came up"; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return
+  fi
+  read -r x y < <(control_middle "$window" IDC_LOG_EDIT)
+  python3 "$xdnd_drop" "$list" "$x" "$y" || fail "drop: the dialog refused the list"
+  xdotool windowfocus --sync "$window" key --delay 100 Tab Tab space
+  wait_lines "$err" '^\[out\]' 1 || fail "drop: the dropped list did not load"
+  shoot quenlar-qt-dropped-list
+  xdotool key Escape
+  wait_end "$pid"
+  ((code == 0)) || fail "drop: exit code $code, wanted 0"
+  rm -f "$err"
+}
+drop_case
 
 # The clock tool: Space on its one button (where the focus starts) sets
 # the clock, silently; Enter closes the dialog and the program.

@@ -131,6 +131,31 @@ TEST_F(LoaderDialogTest, ListOnTheCommandLineIsReadyToLoad) {
   CloseAndExpectCleanEnd();
 }
 
+// A file dragged from a file manager and let go over the dialog, through
+// the X server: a list goes into the file field as if picked with 打开 and
+// loads; a folder changes nothing.
+TEST_F(LoaderDialogTest, DroppedListIsReadyToLoadAndADroppedFolderChangesNothing) {
+  Open(L"--virtual");
+  ASSERT_TRUE(probe::SetControlText(dialog, FILE_EDIT, L"before"));
+  RECT log{};
+  ASSERT_TRUE(GetWindowRect(GetDlgItem(dialog, LOG_EDIT), &log));
+  const POINT middle{(log.left + log.right) / 2, (log.top + log.bottom) / 2};
+  bool taken = false;
+  ASSERT_TRUE(probe::DropFile(std::string(QUENLAR_EXAMPLES) + "/bad", middle, BOX_WAIT_MS, taken)) << "no drop";
+  EXPECT_EQ(probe::ControlText(dialog, FILE_EDIT), L"before") << "a folder went into the file field";
+
+  ASSERT_TRUE(probe::DropFile(std::string(QUENLAR_EXAMPLES) + "/price-list.txt", middle, BOX_WAIT_MS, taken));
+  EXPECT_TRUE(taken) << "the dialog refused the list";
+  ASSERT_TRUE(probe::WaitUntil([&] { return probe::ControlText(dialog, FILE_EDIT) != L"before"; }, BOX_WAIT_MS));
+  EXPECT_EQ(_wcsicmp(probe::ControlText(dialog, FILE_EDIT).c_str(), Example("price-list.txt").c_str()), 0)
+      << probe::ControlText(dialog, FILE_EDIT).c_str();
+  ASSERT_TRUE(probe::WaitUntil(
+      [&] { return probe::Click(dialog, LOAD_BUTTON) && !probe::ControlEnabled(dialog, LOAD_BUTTON); }, JOB_END_MS));
+  ASSERT_TRUE(WaitForJobEnd());
+  EXPECT_EQ(LogTexts(), LOADED_LOG);
+  CloseAndExpectCleanEnd();
+}
+
 TEST_F(LoaderDialogTest, UnknownOptionIsShownAndEndsTheProgram) {
   ASSERT_TRUE(program.Start(QUENLAR_EXE, {L"--virtual=normal,warp=9"}));
   probe::ShownBox box;

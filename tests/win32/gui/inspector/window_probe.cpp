@@ -2,6 +2,9 @@
 
 #include "launched_program.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace probe {
 
 namespace {
@@ -115,10 +118,9 @@ namespace {
 // clicks come in through the server like a real keyboard's and mouse's.
 // Wine starts a host program like a Windows one but hands back no handle
 // that waits for it; the caller waits for what the input does.
-bool RunXdotool(const std::wstring& arguments) {
-  const std::wstring tool = HostPath(std::string(XDOTOOL_PATH));
+bool RunOnHost(const std::string& program, std::wstring commandLine) {
+  const std::wstring tool = HostPath(program);
   if (GetFileAttributesW(tool.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-  std::wstring commandLine = L"xdotool " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
@@ -129,6 +131,8 @@ bool RunXdotool(const std::wstring& arguments) {
   if (started.hThread) CloseHandle(started.hThread);
   return true;
 }
+
+bool RunXdotool(const std::wstring& arguments) { return RunOnHost(XDOTOOL_PATH, L"xdotool " + arguments); }
 
 }  // namespace
 
@@ -155,6 +159,30 @@ bool ClickWithMouse(HWND dialog, int id) {
 }
 
 bool TypeKey(const wchar_t* keyName) { return RunXdotool(std::wstring(L"key ") + keyName); }
+
+bool DropFile(const std::string& unixPath, POINT at, DWORD timeoutMs, bool& taken) {
+  // The host's shell runs the drop and leaves its exit status in a file,
+  // since wine gives no handle that waits for a host program.
+  const std::string done =
+      "/tmp/quenlar-drop-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
+  const std::string script = std::string(XDND_DROP) + " '" + unixPath + "' " + std::to_string(at.x) + " " +
+                             std::to_string(at.y) + "; echo $? >" + done;
+  std::wstring wide(script.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, script.data(), static_cast<int>(script.size()),
+                                                           wide.data(), static_cast<int>(wide.size()))));
+  if (!RunOnHost("/bin/sh", L"sh -c \"" + wide + L"\"")) return false;
+  const std::wstring doneFile = HostPath(done);
+  std::string status;
+  const bool ended = WaitUntil(
+      [&] {
+        std::ifstream in{std::filesystem::path(doneFile)};
+        return std::getline(in, status) && !status.empty();
+      },
+      timeoutMs);
+  DeleteFileW(doneFile.c_str());
+  taken = ended && status == "0";
+  return ended;
+}
 
 HWND FocusOfThread(HWND dialog) {
   GUITHREADINFO info{};

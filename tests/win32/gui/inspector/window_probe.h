@@ -63,6 +63,10 @@ bool XdotoolInstalled();
 bool ClickWithMouse(HWND dialog, int id);
 // Presses and releases one key, by its X name: L"Tab", L"space", L"Escape".
 bool TypeKey(const wchar_t* keyName);
+// Drops the file at `unixPath` on the window at screen point `at`, as a
+// file manager does (XDND through the X server); true once the drop is
+// over, with `taken` when the window took it.
+bool DropFile(const std::string& unixPath, POINT at, DWORD timeoutMs, bool& taken);
 // The window that has the keyboard focus on the dialog's thread; null when
 // none has it (the keys then reach no control).
 HWND FocusOfThread(HWND dialog);
