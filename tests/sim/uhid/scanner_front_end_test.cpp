@@ -179,6 +179,8 @@ TEST_F(FrontEnd, AReportBehindTheSwitchCommandFindsTheScannerLeaving) {
 struct MuteCase {
   const char* options;
   unsigned answered;  // of four text reports
+  // The case's name is its options, so the test's name is the same on every run.
+  friend void PrintTo(const MuteCase& c, std::ostream* os) { *os << '"' << c.options << '"'; }
 };
 
 class MuteAfter : public FrontEnd, public ::testing::WithParamInterface<MuteCase> {};
