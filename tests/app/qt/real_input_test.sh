@@ -15,7 +15,7 @@
 set -uo pipefail
 quenlar=$1 tessaloom=$2 cli=$3 list=$4 rc=$5 xdnd_drop=$6 shots=$7
 mkdir -p "$shots"
-for tool in Xvfb xvfb-run xdotool; do
+for tool in Xvfb xvfb-run xdotool convert fc-match; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)"; exit 1; }
 done
 [[ ${INSIDE_XVFB:-} == 1 ]] || exec env INSIDE_XVFB=1 QT_QPA_PLATFORM=xcb \
@@ -177,12 +177,11 @@ box_case() {
   # A window manager's title bar holds the caption, the window's icon and
   # three buttons, each about a line high: the caption measured apart from
   # Qt, in the desktop's sans font at Qt's 9 points.
-  local needed=0 font
+  local needed=0 font caption_width=0 line_height=0
   font=$(fc-match -f '%{file}' sans 2>/dev/null)
-  if command -v convert >/dev/null && [[ -n $font ]]; then
-    read -r caption_width line_height < <(convert -font "$font" -pointsize 9 -density 96 label:Tessaloom -format '%w %h\n' info:)
-    needed=$(((caption_width + 4 * line_height) * scale))
-  fi
+  read -r caption_width line_height < <(convert -font "$font" -pointsize 9 -density 96 label:Tessaloom -format '%w %h\n' info:)
+  ((caption_width > 0)) || fail "$name: cannot measure the caption (ImageMagick's convert, fontconfig)"
+  needed=$(((caption_width + 4 * line_height) * scale))
   echo "$name: the box is ${WIDTH}x${HEIGHT}; its caption with the title bar's icon and buttons needs $needed"
   ((WIDTH >= needed)) || fail "$name: the box is ${WIDTH} pixels wide, too narrow for its caption"
   shoot "tessaloom-qt-$name"
