@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <cstring>
 
 namespace {
@@ -79,6 +81,21 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, const OwnerDrawn
   return MakeStatic(c, parent);
 }
 
+// A dialog shrunk to fit the screen shrinks its check boxes with it, but not
+// the style's tick box: a box too low for it grows about its middle just
+// enough to show the whole tick box.
+QRect WithWholeIndicator(QWidget* control, QRect rect) {
+  auto* box = qobject_cast<QCheckBox*>(control);
+  if (!box) return rect;
+  QStyleOptionButton option;
+  option.initFrom(box);
+  option.rect = QRect(QPoint(0, 0), rect.size());
+  const int need = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).height();
+  const int missing = need - rect.height();
+  if (missing > 0) rect.adjust(0, -(missing / 2), 0, missing - missing / 2);
+  return rect;
+}
+
 }  // namespace
 
 QFont DialogFont(const DialogTemplate& dialog) {
@@ -122,7 +139,7 @@ DialogControls BuildDialog(QWidget& dialog, const DialogTemplate& t, const Owner
   QWidget* previousTabStop = nullptr;
   for (const ControlTemplate& c : t.controls) {
     QWidget* control = MakeControl(c, &dialog, makeOwnerDrawn);
-    control->setGeometry(MapDialogRect(units, c.x, c.y, c.cx, c.cy));
+    control->setGeometry(WithWholeIndicator(control, MapDialogRect(units, c.x, c.y, c.cx, c.cy)));
     control->setEnabled(!Has(c.style, WS_DISABLED));
     if (!Has(c.style, WS_VISIBLE)) control->setHidden(true);
     if (Has(c.style, WS_TABSTOP)) {

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "app/qt/program_icon.h"
 #include "link/hid_link.h"
@@ -134,6 +138,36 @@ TEST_F(QuenlarTemplateTest, TabStopsFollowTheTemplateOrder) {
     while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
     EXPECT_EQ(next, dialog->Control(order[i + 1])) << order[i];
   }
+}
+
+// Run also with QT_SCALE_FACTOR 1.5 and 2 on a 1280x800 screen, where the
+// dialog is shrunk to fit and the style's tick box is not.
+TEST_F(QuenlarTemplateTest, FitsTheScreenAndShowsTheWholeTickBox) {
+  const QScreen* screen = dialog->screen();
+  ASSERT_NE(screen, nullptr);
+  const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+  if (!scale.isEmpty()) {
+    EXPECT_DOUBLE_EQ(screen->devicePixelRatio(), scale.toDouble());
+  }
+  EXPECT_LE(dialog->width(), screen->availableSize().width());
+  EXPECT_LE(dialog->height(), screen->availableSize().height());
+
+  auto* box = qobject_cast<QCheckBox*>(dialog->Control(IDC_CHECK13));
+  ASSERT_NE(box, nullptr);
+  QStyleOptionButton option;
+  option.initFrom(box);
+  const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+  EXPECT_TRUE(box->rect().contains(indicator))
+      << "tick box " << indicator.width() << "x" << indicator.height() << " at " << indicator.y() << " in a box "
+      << box->height() << " high, font " << dialog->font().pointSizeF() << " pt";
+  // Grown, if at all, about the template's middle.
+  const auto row = std::find_if(LOADER_LAYOUT.controls.begin(), LOADER_LAYOUT.controls.end(),
+                                [](const LayoutControl& c) { return c.id == IDC_CHECK13; });
+  ASSERT_NE(row, LOADER_LAYOUT.controls.end());
+  const QRect mapped = DialogUnitsToPixels(dialog->font(), row->x, row->y, row->cx, row->cy);
+  EXPECT_LE(std::abs(box->geometry().center().y() - mapped.center().y()), 1);
+  EXPECT_EQ(box->geometry().left(), mapped.left());
+  EXPECT_EQ(box->width(), mapped.width());
 }
 
 TEST(NameFiltersOf, GivesTheThreeChoicesOfTheFilePicker) {
