@@ -23,7 +23,7 @@ enum class OptionKind {
 struct OptionSpec {
   std::string_view name;  // "-o", "--device"
   OptionKind kind;
-  std::string_view alias = {};  // another spelling, "--output"
+  std::string_view alias = {};       // another spelling, "--output"
   std::string_view value = "VALUE";  // what it takes, for the messages: "PATH"
 };
 

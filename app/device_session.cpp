@@ -75,10 +75,8 @@ bool DeviceSession::Close(bool withClockLine, std::string* error) {
   if (withClockLine) lines_(virtual_->ClockLine());
   lines_(virtual_->SummaryLine());
   if (!saved) {
-    if (error)
-      *error = problem;
-    else
-      lines_("[virtual] " + problem);
+    if (error) *error = problem;
+    else lines_("[virtual] " + problem);
   }
   return saved;
 }
@@ -87,8 +85,7 @@ std::string DeviceSession::SeveralScannersProblem(const DeviceChoice& choice) {
   if (!choice.devicePath.empty() || !choice.port.empty()) return {};
   const std::vector<AttachedScanner> scanners = ListScanners(*platform_);
   if (scanners.size() < 2) return {};
-  std::string text = std::to_string(scanners.size()) +
-                     " scanners are attached; pick one with --port PORT:";
+  std::string text = std::to_string(scanners.size()) + " scanners are attached; pick one with --port PORT:";
   for (const AttachedScanner& scanner : scanners)
     text += "\n  " + scanner.port + " " + ScannerModeName(scanner.productId);
   return text;

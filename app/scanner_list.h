@@ -39,12 +39,10 @@ class FilteredPlatform : public hid::Platform {
   bool GetCaps(hid::Handle h, hid::Caps& c) override { return inner_.GetCaps(h, c); }
   hid::Event CreateJobEvent() override { return inner_.CreateJobEvent(); }
   void CloseEvent(hid::Event e) override { inner_.CloseEvent(e); }
-  hid::Transfer Write(hid::Handle h, hid::Event e, const std::uint8_t* d, std::size_t n,
-                      std::uint32_t t) override {
+  hid::Transfer Write(hid::Handle h, hid::Event e, const std::uint8_t* d, std::size_t n, std::uint32_t t) override {
     return inner_.Write(h, e, d, n, t);
   }
-  hid::Transfer Read(hid::Handle h, hid::Event e, std::uint8_t* d, std::size_t n,
-                     std::uint32_t t) override {
+  hid::Transfer Read(hid::Handle h, hid::Event e, std::uint8_t* d, std::size_t n, std::uint32_t t) override {
     return inner_.Read(h, e, d, n, t);
   }
   void Sleep(std::uint32_t ms) override { inner_.Sleep(ms); }

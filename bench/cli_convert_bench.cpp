@@ -100,8 +100,9 @@ int main(int argc, char** argv) {
               static_cast<std::size_t>(LargestList().size()), runs);
   std::printf("cp:      median %.2f ms\n", cp);
   std::printf("dd conv=fsync: median %.2f ms  (the copy flushed to disk)\n", dd);
-  std::printf("convert -o: median %.2f ms  (%.2fx cp, goal <= 2.5x; %.2fx the flushed copy; the image flushed to disk)\n",
-              convert, convert / cp, convert / dd);
+  std::printf(
+      "convert -o: median %.2f ms  (%.2fx cp, goal <= 2.5x; %.2fx the flushed copy; the image flushed to disk)\n",
+      convert, convert / cp, convert / dd);
   std::printf("convert without -o: median %.2f ms  (%.2fx cp)\n", check, check / cp);
   std::printf("convert: peak memory %.2f MB (goal <= 8 MB)\n", static_cast<double>(peakKb) / 1024.0);
   return 0;

@@ -43,7 +43,8 @@ std::size_t Convert(const std::string& path, bool plain) {
   if (!ReadBarcodeList(path, ListOptions{}, list, readAs, message)) return 0;
   DuplicatePair pair;
   if (plain ? ReferenceFindDuplicate(list, pair) : FindDuplicateBarcode(list, pair)) return 0;
-  if (plain) ReferenceExchangeSort(list); else SortRecords(list);
+  if (plain) ReferenceExchangeSort(list);
+  else SortRecords(list);
   const std::size_t end = FlashImageEnd(list, list.RecordCount());
   if (end > IMAGE_BUFFER_SIZE) return 0;
   std::memset(g_imageBuffer, 0xFF, sizeof g_imageBuffer);

@@ -62,9 +62,8 @@ void BM_FullSizeDownload(benchmark::State& state) {
   for (auto _ : state) exchanges = Download("loading");
   state.counters["image_bytes"] = static_cast<double>(end);
   state.counters["exchanges"] = static_cast<double>(exchanges);
-  state.counters["per_exchange"] =
-      benchmark::Counter(static_cast<double>(exchanges), benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+  state.counters["per_exchange"] = benchmark::Counter(
+      static_cast<double>(exchanges), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FullSizeDownload)->Unit(benchmark::kMillisecond)->MinTime(3);
 

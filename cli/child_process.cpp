@@ -84,8 +84,8 @@ bool ChildProcess::Start(const std::vector<std::string>& args, std::string& erro
   startup.hStdOutput = write;
   startup.hStdError = write;
   PROCESS_INFORMATION info{};
-  const BOOL started = CreateProcessW(exe, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                      &startup, &info);
+  const BOOL started = CreateProcessW(exe, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                      &info);
   CloseHandle(write);  // the child's copy is its own; the pipe ends when the child does
   if (!started) {
     CloseHandle(read);

@@ -44,7 +44,6 @@
 
 namespace {
 
-
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(problem).c_str());
   std::fputs(usage::UsageText(usage::QuenlarCli()).c_str(), stderr);
@@ -73,9 +72,7 @@ bool TakeListOptions(const ParsedOptions& options, std::string& problem) {
   return true;
 }
 
-int ExitFor(const CliWindow& window) {
-  return window.LastStatus() == STATUS_DONE ? EXIT_DONE : EXIT_FAILED;
-}
+int ExitFor(const CliWindow& window) { return window.LastStatus() == STATUS_DONE ? EXIT_DONE : EXIT_FAILED; }
 
 // The job window and link state every job command starts from.
 void StartJob(CliWindow& window) {
@@ -107,8 +104,7 @@ int Convert(const ParsedOptions& options) {
   return EXIT_DONE;
 }
 
-void PrintLookups(const std::uint8_t* data, std::size_t size, const std::vector<std::string>& barcodes,
-                  int& missing) {
+void PrintLookups(const std::uint8_t* data, std::size_t size, const std::vector<std::string>& barcodes, int& missing) {
   for (const std::string& typed : barcodes) {
     std::string gbk;
     std::optional<std::string> text;
@@ -166,8 +162,8 @@ int Inspect(const ParsedOptions& options) {
     areaSize = image.imageEnd - IMAGE_HEADER_SIZE;
     std::printf("image: sound, %zu bytes, CRC 0x%04X\n", image.imageEnd, image.crc);
   }
-  std::printf("records: %zu\ngroups: %zu\ngroup size: %u\ndata length: %zu bytes\n",
-              database.records, database.groups, database.groupSize, database.dataLength);
+  std::printf("records: %zu\ngroups: %zu\ngroup size: %u\ndata length: %zu bytes\n", database.records, database.groups,
+              database.groupSize, database.dataLength);
   int missing = 0;
   PrintLookups(area, areaSize, {args.begin() + 1, args.end()}, missing);
   return missing ? EXIT_FAILED : EXIT_DONE;
@@ -440,8 +436,7 @@ int Save(const ParsedOptions& options) {
   std::string error;
   if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
   const std::string imagePath = options.ValueOf("-o"), listPath = options.ValueOf("--list");
-  if (!imagePath.empty() && !listPath.empty() &&
-      (imagePath == listPath || files::SameFile(imagePath, listPath)))
+  if (!imagePath.empty() && !listPath.empty() && (imagePath == listPath || files::SameFile(imagePath, listPath)))
     return Usage("the image and the list are both " + listPath);
   // Neither may take the place of the flash that they are read from.
   const VirtualOptions& scanner = choice.virtualOptions;
@@ -470,8 +465,8 @@ int Save(const ParsedOptions& options) {
     DatabaseSummary summary;
     std::string problem;
     CheckDatabase(data.data(), data.size(), summary, problem);
-    window.PrintLine("records: " + std::to_string(summary.records) + ", data length: " +
-                     std::to_string(data.size()) + " bytes");
+    window.PrintLine("records: " + std::to_string(summary.records) + ", data length: " + std::to_string(data.size()) +
+                     " bytes");
     const std::string list = ListFromDatabase(data.data(), data.size());
     for (const auto& [path, bytes, size] :
          {std::tuple{imagePath, static_cast<const std::uint8_t*>(image.data()), image.size()},
@@ -517,8 +512,7 @@ int Verify(const ParsedOptions& options) {
                     static_cast<unsigned>(address & ~(FLASH_SECTOR_SIZE - 1)));
       window.PrintLine(line);
       std::string barcodes;
-      for (const std::string& barcode : BarcodesAt(expected, length, differsAt))
-        barcodes += " " + GbkToUtf8(barcode);
+      for (const std::string& barcode : BarcodesAt(expected, length, differsAt)) barcodes += " " + GbkToUtf8(barcode);
       window.PrintLine("[verify] barcodes there:" + (barcodes.empty() ? std::string(" none") : barcodes));
       window.SetErrorKeyword(KEYWORD_DIFFERS);
     }
@@ -548,22 +542,19 @@ void DescribeInterface(hid::Platform& platform, const std::string& path) {
   } else if (!platform.GetCaps(h, c)) {
     std::printf("  vendor 0x%04X product 0x%04X; capabilities unreadable\n", a.vendorId, a.productId);
   } else {
-    std::printf("  vendor 0x%04X product 0x%04X usage page 0x%04X usage 0x%04X input %u output %u\n",
-                a.vendorId, a.productId, c.usagePage, c.usage, c.inputReportByteLength,
-                c.outputReportByteLength);
+    std::printf("  vendor 0x%04X product 0x%04X usage page 0x%04X usage 0x%04X input %u output %u\n", a.vendorId,
+                a.productId, c.usagePage, c.usage, c.inputReportByteLength, c.outputReportByteLength);
     const std::uint32_t key = (static_cast<std::uint32_t>(c.usagePage) << 8) + c.usage;
     std::uint8_t code = a.vendorId == SCANNER_VID ? LOADER_PROFILE.codeForProduct(a.productId) : FIND_NONE;
     if (code != FIND_NONE && (key == 0x0102 || key == 0x0106))
       std::printf("  -> skipped: %s collection of a scanner\n", key == 0x0102 ? "mouse" : "keyboard");
-    else
-      std::printf("  -> %s\n", Verdict(code));
+    else std::printf("  -> %s\n", Verdict(code));
     // The search needs no rights; the jobs do. Say so here, before a load.
     if (code != FIND_NONE && key != 0x0102 && key != 0x0106) {
       const hid::Handle rw = platform.Open(path, hid::OpenMode::Sync);
       if (rw == hid::INVALID_HANDLE)
         std::printf("  cannot be opened for transfers: %s\n", platform.LastErrorText().c_str());
-      else
-        platform.Close(rw);
+      else platform.Close(rw);
     }
   }
   if (h != hid::INVALID_HANDLE) platform.Close(h);
@@ -590,8 +581,7 @@ int Devices(const ParsedOptions& options) {
     if (terminal)
       std::printf("scanner on port %s, %s mode, %zu interface%s:\n", scanner.port.c_str(), mode,
                   scanner.interfaces.size(), scanner.interfaces.size() == 1 ? "" : "s");
-    else
-      std::printf("[scanner] %s %s\n", scanner.port.c_str(), mode);
+    else std::printf("[scanner] %s %s\n", scanner.port.c_str(), mode);
     for (const std::string& path : scanner.interfaces) DescribeInterface(platform, path);
     shown.insert(shown.end(), scanner.interfaces.begin(), scanner.interfaces.end());
   }
@@ -617,7 +607,7 @@ struct CommandRun {
 };
 
 constexpr CommandRun COMMANDS[] = {
-    {"convert", Convert}, {"inspect", Inspect}, {"load", Load}, {"erase", Erase},
+    {"convert", Convert}, {"inspect", Inspect}, {"load", Load},       {"erase", Erase},
     {"save", Save},       {"verify", Verify},   {"devices", Devices},
 };
 
@@ -627,9 +617,9 @@ constexpr CommandRun COMMANDS[] = {
 std::vector<OptionSpec> OptionSpecsOf(const usage::Command& command) {
   std::vector<OptionSpec> specs;
   for (const usage::Option& option : command.options) {
-    const OptionKind kind = option.value.empty()            ? OptionKind::Flag
-                            : option.value.front() == '['   ? OptionKind::OptionalValue
-                                                            : OptionKind::Value;
+    const OptionKind kind = option.value.empty()          ? OptionKind::Flag
+                            : option.value.front() == '[' ? OptionKind::OptionalValue
+                                                          : OptionKind::Value;
     std::string_view value = option.value;  // "[=OPTIONS]" -> "OPTIONS"
     if (kind == OptionKind::OptionalValue) value = value.substr(2, value.size() - 3);
     specs.push_back({option.name, kind, option.alias, value});

@@ -22,7 +22,8 @@ bool StartsWith(const std::string& text, const char* prefix) {
 // redraw moves up over as many lines as it drew.
 std::string Bar(const std::string& port, const std::string& state, int columns) {
   const int percent = state == "done" ? 100 : std::atoi(state.c_str());
-  return port + " " + ProgressBar(percent, state.empty() ? "0%" : state, columns - 1 - static_cast<int>(port.size()) - 1);
+  return port + " " +
+         ProgressBar(percent, state.empty() ? "0%" : state, columns - 1 - static_cast<int>(port.size()) - 1);
 }
 
 }  // namespace
@@ -32,8 +33,7 @@ ScannerFleet::ScannerFleet(std::FILE* out, bool terminal) : out_(out), terminal_
   // The bars are redrawn with the console's escape sequences.
   DWORD mode = 0;
   const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (terminal_ && GetConsoleMode(console, &mode))
-    SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  if (terminal_ && GetConsoleMode(console, &mode)) SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 #endif
 }
 
@@ -62,8 +62,8 @@ void ScannerFleet::Follow(Member& member) {
   if (status != 0 && !member.sawStatus) {
     // It ended before its job could say so (a usage error, a crash).
     ClearBars();
-    std::fprintf(out_, terminal_ ? "%s: failed (exit status %d)\n" : "[%s] [status] failed\n",
-                 member.port.c_str(), status);
+    std::fprintf(out_, terminal_ ? "%s: failed (exit status %d)\n" : "[%s] [status] failed\n", member.port.c_str(),
+                 status);
     DrawBars();
   }
   member.bar = status == 0 ? "done" : "failed";

@@ -43,8 +43,8 @@ class ScannerFleet {
   };
   void Follow(Member& member);
   void Print(Member& member, const std::string& line);
-  void DrawBars();    // under the lock
-  void ClearBars();   // under the lock
+  void DrawBars();   // under the lock
+  void ClearBars();  // under the lock
 
   std::FILE* out_;
   bool terminal_;

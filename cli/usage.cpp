@@ -59,7 +59,8 @@ const Program& QuenlarCli() {
       {
           {"convert", "LIST", "check and convert a barcode list",
            ListReadingOptions({{"-o", "IMAGE", "write the image (header included) to IMAGE", "--output"}})},
-          {"inspect", "FILE [BARCODE...]",
+          {"inspect",
+           "FILE [BARCODE...]",
            "check an image and show what the scanner would show for each barcode",
            {{"--flash", "", "FILE is a saved 4 MB flash, not an image"}}},
           {"load", "LIST", "convert the list and load it into the scanner",
@@ -70,13 +71,19 @@ const Program& QuenlarCli() {
                                {"--image", "", "LIST is an image that convert -o wrote: it is loaded as it is"}}),
            true},
           {"erase", "", "erase the first sector of the loaded data", {}, true},
-          {"save", "", "read the loaded database back from the scanner",
+          {"save",
+           "",
+           "read the loaded database back from the scanner",
            {{"-o", "IMAGE", "write it as an image, as inspect takes it", "--output"},
             {"--list", "LIST", "write it as a GBK barcode list that converts back to it"}},
            true},
           {"verify", "LIST", "convert the list and compare it with what the scanner holds, writing nothing",
            ListReadingOptions({}), true},
-          {"devices", "", "list each scanner once by port, with its mode and interfaces, then the other HID collections", {}, true},
+          {"devices",
+           "",
+           "list each scanner once by port, with its mode and interfaces, then the other HID collections",
+           {},
+           true},
       },
       {
           {"OUTPUT",
@@ -139,8 +146,7 @@ std::string Synopsis(const Program& program, const Command& command) {
 namespace {
 
 // "  NAME  help", the help wrapped at 79 columns and aligned at `column`.
-void AddRow(std::string& out, std::string_view indent, std::string left, std::string_view help,
-            std::size_t column) {
+void AddRow(std::string& out, std::string_view indent, std::string left, std::string_view help, std::size_t column) {
   out += std::string(indent) + left;
   std::size_t at = indent.size() + left.size();
   if (at + 2 > column) {
@@ -202,11 +208,11 @@ void AddSections(std::string& out, const Program& program) {
 
 std::string UsageText(const Program& program) {
   const bool hasCommands = !program.commands.empty() && !program.commands.front().name.empty();
-  std::string out = "usage: " + std::string(program.name) +
-                    (hasCommands ? " COMMAND [OPTION...]\n" : " [DEVICE]\n");
+  std::string out = "usage: " + std::string(program.name) + (hasCommands ? " COMMAND [OPTION...]\n" : " [DEVICE]\n");
   out += "       " + std::string(program.name) + " --version\n\n";
   std::string summary(program.summary);
-  if (!summary.empty() && summary[0] >= 'a' && summary[0] <= 'z') summary[0] = static_cast<char>(summary[0] - 'a' + 'A');
+  if (!summary.empty() && summary[0] >= 'a' && summary[0] <= 'z')
+    summary[0] = static_cast<char>(summary[0] - 'a' + 'A');
   out += summary + ".\n";
   if (hasCommands) out += "\nCommands:\n";
   for (const Command& command : program.commands) {
@@ -216,8 +222,8 @@ std::string UsageText(const Program& program) {
     }
     for (const Option& option : command.options) AddRow(out, "      ", OptionLeft(option), option.help, 28);
   }
-  if (program.commands.end() != std::find_if(program.commands.begin(), program.commands.end(),
-                                             [](const Command& c) { return c.device; }))
+  if (program.commands.end() !=
+      std::find_if(program.commands.begin(), program.commands.end(), [](const Command& c) { return c.device; }))
     AddDevice(out);
   AddCommon(out);
   AddSections(out, program);
@@ -233,8 +239,6 @@ std::string CommandUsage(const Program& program, const Command& command) {
   return out;
 }
 
-std::string VersionLine(const Program& program) {
-  return std::string(program.name) + " " + QUENLAR_VERSION;
-}
+std::string VersionLine(const Program& program) { return std::string(program.name) + " " + QUENLAR_VERSION; }
 
 }  // namespace usage

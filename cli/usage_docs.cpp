@@ -21,12 +21,9 @@ using usage::Program;
 std::string Roff(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '\\')
-      out += "\\e";
-    else if (c == '-')
-      out += "\\-";
-    else
-      out += c;
+    if (c == '\\') out += "\\e";
+    else if (c == '-') out += "\\-";
+    else out += c;
   }
   if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
   return out;
@@ -46,8 +43,7 @@ void ManOption(std::ostream& out, const Option& option) {
   if (!option.value.empty()) {
     if (option.value.front() == '[')
       out << "[=\\fI" << Roff(option.value.substr(2, option.value.size() - 3)) << "\\fR]";
-    else
-      out << " \\fI" << Roff(option.value) << "\\fR";
+    else out << " \\fI" << Roff(option.value) << "\\fR";
   }
   out << "\n" << Roff(option.help) << ".\n";
 }
@@ -246,10 +242,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ostringstream text;
-  if (what == "man")
-    WriteMan(text, *program);
-  else
-    WriteCompletion(text, *program);
+  if (what == "man") WriteMan(text, *program);
+  else WriteCompletion(text, *program);
   std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
   out << text.str();
   if (!out.flush()) {

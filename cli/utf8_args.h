@@ -57,8 +57,8 @@ inline void UseUtf8Console() {
     return WithOutputWritten(program, run(args));                         \
   }
 #else
-#define QUENLAR_MAIN(run, program)                                                                    \
-  int main(int argc, char** argv) {                                                                   \
-    return WithOutputWritten(program, run(std::vector<std::string>(argv + 1, argv + argc)));          \
+#define QUENLAR_MAIN(run, program)                                                           \
+  int main(int argc, char** argv) {                                                          \
+    return WithOutputWritten(program, run(std::vector<std::string>(argv + 1, argv + argc))); \
   }
 #endif

@@ -16,8 +16,8 @@ namespace {
 void FillTextTimeReport(const hid::LocalTime& now) {
   std::string text = TEXT_SET_CLOCK_PREFIX;  // sent as it stands: both percent signs go out
   char digits[32];
-  std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", now.year, now.month, now.day,
-                now.hour, now.minute, now.second);
+  std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", now.year, now.month, now.day, now.hour, now.minute,
+                now.second);
   text += digits;
   FillTextCommandReport(text);
 }
@@ -51,7 +51,8 @@ TimeSet SetScannerTime() {
     return {TimeSetResult::NotOpened};
   }
   const hid::LocalTime now = hid::ThePlatform().Now();
-  if (found == FIND_DIRECT) FillTextTimeReport(now); else FillBinaryTimeReport(now);
+  if (found == FIND_DIRECT) FillTextTimeReport(now);
+  else FillBinaryTimeReport(now);
 
   const hid::Transfer report = WriteReport(device.handle(), device.event());
   if (report == hid::Transfer::TimedOut) return {TimeSetResult::WriteTimedOut};

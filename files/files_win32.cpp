@@ -27,8 +27,7 @@ std::string SystemText(DWORD error) {
       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string utf8;
   if (length != 0 && text != nullptr) {
-    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '))
-      --length;
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ')) --length;
     utf8 = Utf8FromWide(std::wstring_view(text, length));
   }
   if (text != nullptr) LocalFree(text);
@@ -38,8 +37,7 @@ std::string SystemText(DWORD error) {
 
 }  // namespace
 
-ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::string& bytes,
-                         std::string& reason) {
+ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::string& bytes, std::string& reason) {
   bytes.clear();
   reason.clear();
   std::wstring wide;

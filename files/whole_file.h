@@ -8,11 +8,11 @@ namespace files {
 
 enum class ReadResult {
   Read,
-  Missing,        // no such file
-  CannotOpen,     // no rights, or a read error; `reason` says which
-  NotRegular,     // a directory, a FIFO, a device
-  TooLarge,       // more than the limit; nothing was read
-  BeingWritten,   // another program has it open for writing, or it changed while read
+  Missing,       // no such file
+  CannotOpen,    // no rights, or a read error; `reason` says which
+  NotRegular,    // a directory, a FIFO, a device
+  TooLarge,      // more than the limit; nothing was read
+  BeingWritten,  // another program has it open for writing, or it changed while read
 };
 
 struct ReadRules {
@@ -25,8 +25,7 @@ struct ReadRules {
 // Reads the regular file at `path` whole into `bytes`. The open never blocks
 // (a FIFO without a writer is refused, not waited on). On failure `reason`
 // holds the system's text.
-ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::string& bytes,
-                         std::string& reason);
+ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::string& bytes, std::string& reason);
 
 // Replaces the file at `path` by `size` bytes: written to a temporary file in
 // the same folder, flushed to disk, then renamed over the old one. A path

@@ -13,8 +13,7 @@ constexpr Tables MakeTables() {
   Tables t{};
   for (unsigned byte = 0; byte < 256; ++byte) {
     auto reg = static_cast<std::uint16_t>(byte << 8);
-    for (int bit = 0; bit < 8; ++bit)
-      reg = static_cast<std::uint16_t>((reg & 0x8000) ? (reg << 1) ^ 0x1021 : reg << 1);
+    for (int bit = 0; bit < 8; ++bit) reg = static_cast<std::uint16_t>((reg & 0x8000) ? (reg << 1) ^ 0x1021 : reg << 1);
     t[0][byte] = reg;
   }
   for (std::size_t k = 1; k < 8; ++k)
@@ -33,11 +32,9 @@ std::uint16_t CalcCrc16(const std::uint8_t* bytes, std::size_t count) {
   for (; i + 8 <= count; i += 8) {
     const unsigned hi = (reg >> 8) ^ bytes[i], lo = (reg & 0xFF) ^ bytes[i + 1];
     reg = static_cast<std::uint16_t>(kTables[7][hi] ^ kTables[6][lo] ^ kTables[5][bytes[i + 2]] ^
-                                     kTables[4][bytes[i + 3]] ^ kTables[3][bytes[i + 4]] ^
-                                     kTables[2][bytes[i + 5]] ^ kTables[1][bytes[i + 6]] ^
-                                     kTables[0][bytes[i + 7]]);
+                                     kTables[4][bytes[i + 3]] ^ kTables[3][bytes[i + 4]] ^ kTables[2][bytes[i + 5]] ^
+                                     kTables[1][bytes[i + 6]] ^ kTables[0][bytes[i + 7]]);
   }
-  for (; i < count; ++i)
-    reg = static_cast<std::uint16_t>((reg << 8) ^ kTables[0][((reg >> 8) ^ bytes[i]) & 0xFF]);
+  for (; i < count; ++i) reg = static_cast<std::uint16_t>((reg << 8) ^ kTables[0][((reg >> 8) ^ bytes[i]) & 0xFF]);
   return reg;
 }

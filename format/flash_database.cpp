@@ -32,15 +32,12 @@ Entry ReadEntry(const std::uint8_t* p) {
 bool RecordCount(const std::uint8_t* data, std::size_t size, std::size_t& records) {
   if (size < DATA_RECORD_INDEX + INDEX_ENTRY_SIZE) return false;
   std::uint32_t firstText = ReadEntry(data + DATA_RECORD_INDEX).offset;
-  if (firstText < DATA_RECORD_INDEX || (firstText - DATA_RECORD_INDEX) % INDEX_ENTRY_SIZE != 0)
-    return false;
+  if (firstText < DATA_RECORD_INDEX || (firstText - DATA_RECORD_INDEX) % INDEX_ENTRY_SIZE != 0) return false;
   records = (firstText - DATA_RECORD_INDEX) / INDEX_ENTRY_SIZE;
   return records > 0 && firstText <= size;
 }
 
-std::string Describe(const char* what, std::size_t index) {
-  return std::string(what) + " " + std::to_string(index);
-}
+std::string Describe(const char* what, std::size_t index) { return std::string(what) + " " + std::to_string(index); }
 
 // False with the problem when a byte of data[from, to) is not 0xFF.
 bool Erased(const std::uint8_t* data, std::size_t from, std::size_t to, const char* what, std::size_t shownBase,
@@ -57,8 +54,8 @@ bool Erased(const std::uint8_t* data, std::size_t from, std::size_t to, const ch
 
 }  // namespace
 
-bool CheckDatabase(const std::uint8_t* data, std::size_t size, DatabaseSummary& s,
-                   std::string& problem, std::size_t shownBase) {
+bool CheckDatabase(const std::uint8_t* data, std::size_t size, DatabaseSummary& s, std::string& problem,
+                   std::size_t shownBase) {
   s = {};
   if (size < DATA_RECORD_INDEX) {
     problem = "the data area is shorter than its indexes";
@@ -69,8 +66,8 @@ bool CheckDatabase(const std::uint8_t* data, std::size_t size, DatabaseSummary& 
   constexpr std::size_t groupIndexEnd = DATA_GROUP_INDEX + GROUP_COUNT * INDEX_ENTRY_SIZE;
   // In the order of their offsets, so the first one named is the first in the file.
   const auto slotsAndGapErased = [&](std::size_t groups) {
-    return Erased(data, DATA_GROUP_INDEX + groups * INDEX_ENTRY_SIZE, groupIndexEnd, "an unused group slot",
-                  shownBase, problem) &&
+    return Erased(data, DATA_GROUP_INDEX + groups * INDEX_ENTRY_SIZE, groupIndexEnd, "an unused group slot", shownBase,
+                  problem) &&
            Erased(data, groupIndexEnd, DATA_RECORD_INDEX, "the gap before the record index", shownBase, problem);
   };
   if (s.groupSize == 0) {  // an empty database
@@ -87,8 +84,7 @@ bool CheckDatabase(const std::uint8_t* data, std::size_t size, DatabaseSummary& 
   if (!slotsAndGapErased(s.groups)) return false;
   const std::size_t q = n / GROUP_COUNT, r = n % GROUP_COUNT;
   if (s.groupSize != (r ? q + 1 : q)) {
-    problem = "group size " + std::to_string(s.groupSize) + " does not match " +
-              std::to_string(n) + " records";
+    problem = "group size " + std::to_string(s.groupSize) + " does not match " + std::to_string(n) + " records";
     return false;
   }
   // Group entries: each names its first record and points at its entry.
@@ -96,8 +92,7 @@ bool CheckDatabase(const std::uint8_t* data, std::size_t size, DatabaseSummary& 
   for (std::size_t g = 0; g < s.groups; ++g) {
     Entry group = ReadEntry(data + DATA_GROUP_INDEX + g * INDEX_ENTRY_SIZE);
     std::size_t expected = DATA_RECORD_INDEX + record * INDEX_ENTRY_SIZE;
-    if (group.offset != expected ||
-        std::memcmp(group.barcode.data(), data + expected, BARCODE_FIELD_SIZE) != 0) {
+    if (group.offset != expected || std::memcmp(group.barcode.data(), data + expected, BARCODE_FIELD_SIZE) != 0) {
       problem = Describe("group index entry", g) + " does not point at its first record";
       return false;
     }
@@ -129,12 +124,10 @@ bool CheckDatabase(const std::uint8_t* data, std::size_t size, DatabaseSummary& 
   return true;
 }
 
-bool CheckImage(const std::uint8_t* image, std::size_t size, ImageSummary& s,
-                std::string& problem) {
+bool CheckImage(const std::uint8_t* image, std::size_t size, ImageSummary& s, std::string& problem) {
   s = {};
   if (size < RECORD_INDEX_OFFSET) {
-    problem = "the file is shorter than an empty image (" + std::to_string(RECORD_INDEX_OFFSET) +
-              " bytes)";
+    problem = "the file is shorter than an empty image (" + std::to_string(RECORD_INDEX_OFFSET) + " bytes)";
     return false;
   }
   const std::uint32_t length = ReadLe32(image);
@@ -143,9 +136,8 @@ bool CheckImage(const std::uint8_t* image, std::size_t size, ImageSummary& s,
     problem = "the length field " + std::to_string(length) + " does not fit the file";
     return false;
   }
-  static const std::uint8_t kFixed[28] = {0x00, 0x01, 0, 0, 0x00, 0x00, 0x12, 0x00, 1, 0,
-                                          0,    0,    0, 0, 0,    0,    1,    0,    0, 0,
-                                          0,    0,    0, 0, 0,    0,    0,    0};
+  static const std::uint8_t kFixed[28] = {0x00, 0x01, 0, 0, 0x00, 0x00, 0x12, 0x00, 1, 0, 0, 0, 0, 0,
+                                          0,    0,    1, 0, 0,    0,    0,    0,    0, 0, 0, 0, 0, 0};
   if (std::memcmp(image + 8, kFixed, sizeof kFixed) != 0) {
     problem = "the fixed header fields (bytes 8 to 35) are not as the loader writes them";
     return false;
@@ -155,8 +147,7 @@ bool CheckImage(const std::uint8_t* image, std::size_t size, ImageSummary& s,
     problem = "the CRC field does not match the image";
     return false;
   }
-  if (!CheckDatabase(image + IMAGE_HEADER_SIZE, s.imageEnd - IMAGE_HEADER_SIZE, s.database,
-                     problem, IMAGE_HEADER_SIZE))
+  if (!CheckDatabase(image + IMAGE_HEADER_SIZE, s.imageEnd - IMAGE_HEADER_SIZE, s.database, problem, IMAGE_HEADER_SIZE))
     return false;
   if (s.database.dataLength != s.imageEnd - IMAGE_HEADER_SIZE) {
     problem = "the length field does not end where the last text ends";
@@ -165,10 +156,8 @@ bool CheckImage(const std::uint8_t* image, std::size_t size, ImageSummary& s,
   return true;
 }
 
-std::optional<std::string> LookUpBarcode(const std::uint8_t* data, std::size_t size,
-                                         const BarcodeField& barcode) {
-  if (size < DATA_RECORD_INDEX || data[DATA_GROUP_SIZE] == 0 || data[DATA_GROUP_SIZE] == 0xFF)
-    return std::nullopt;
+std::optional<std::string> LookUpBarcode(const std::uint8_t* data, std::size_t size, const BarcodeField& barcode) {
+  if (size < DATA_RECORD_INDEX || data[DATA_GROUP_SIZE] == 0 || data[DATA_GROUP_SIZE] == 0xFF) return std::nullopt;
   std::size_t n = 0;
   if (!RecordCount(data, size, n) || n > MAX_RECORDS) return std::nullopt;
   const std::size_t groups = n < GROUP_COUNT ? n : GROUP_COUNT;
@@ -178,15 +167,16 @@ std::optional<std::string> LookUpBarcode(const std::uint8_t* data, std::size_t s
   std::size_t lo = 0, hi = groups;
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
-    if (CompareBarcodeFields(group(mid).barcode, barcode) <= 0) lo = mid + 1; else hi = mid;
+    if (CompareBarcodeFields(group(mid).barcode, barcode) <= 0) lo = mid + 1;
+    else hi = mid;
   }
   if (lo == 0) return std::nullopt;
   const std::size_t g = lo - 1;
   const std::size_t indexEnd = DATA_RECORD_INDEX + n * INDEX_ENTRY_SIZE;
   std::size_t first = group(g).offset;
   std::size_t last = g + 1 < groups ? group(g + 1).offset : indexEnd;
-  if (first < DATA_RECORD_INDEX || last > indexEnd || first > last ||
-      (first - DATA_RECORD_INDEX) % INDEX_ENTRY_SIZE || (last - DATA_RECORD_INDEX) % INDEX_ENTRY_SIZE)
+  if (first < DATA_RECORD_INDEX || last > indexEnd || first > last || (first - DATA_RECORD_INDEX) % INDEX_ENTRY_SIZE ||
+      (last - DATA_RECORD_INDEX) % INDEX_ENTRY_SIZE)
     return std::nullopt;
 
   std::size_t a = (first - DATA_RECORD_INDEX) / INDEX_ENTRY_SIZE;
@@ -199,7 +189,8 @@ std::optional<std::string> LookUpBarcode(const std::uint8_t* data, std::size_t s
       if (e.offset >= size || e.offset + 1 + data[e.offset] > size) return std::nullopt;
       return std::string(reinterpret_cast<const char*>(data + e.offset + 1), data[e.offset]);
     }
-    if (c < 0) a = mid + 1; else b = mid;
+    if (c < 0) a = mid + 1;
+    else b = mid;
   }
   return std::nullopt;
 }

@@ -25,7 +25,7 @@ inline constexpr std::uint8_t CMD_TEXT = 0x4B;            // 'K'
 inline constexpr std::uint8_t CMD_FINISH_DIRECT = 0x62;   // 'b' (also the clock's binary time report)
 inline constexpr std::uint8_t CMD_QUERY_DIRECT = 0x64;    // 'd'
 // The clock's binary time report shares the letter with the direct-mode finish.
-inline constexpr std::uint8_t CMD_BINARY_TIME = 0x62;     // 'b'
+inline constexpr std::uint8_t CMD_BINARY_TIME = 0x62;  // 'b'
 
 inline constexpr std::size_t FLASH_SECTOR_SIZE = 4096;
 inline constexpr std::size_t BLOCK_SIZE = 52;

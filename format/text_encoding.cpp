@@ -51,8 +51,8 @@ bool Narrow(std::wstring_view wide, UINT codePage, std::string& out) {
 // Converts with iconv; a sequence it cannot take stops it (`stoppedAt` is
 // its offset) or, with a `replacement`, goes out as that and one byte is
 // skipped.
-bool Convert(const char* to, const char* from, std::string_view in, std::string& out,
-             const char* replacement, std::size_t* stoppedAt) {
+bool Convert(const char* to, const char* from, std::string_view in, std::string& out, const char* replacement,
+             std::size_t* stoppedAt) {
   out.clear();
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {

@@ -56,7 +56,8 @@ std::size_t ValidUtf8Prefix(std::string_view text) {
     // Runs of ASCII go eight bytes at a time.
     while (at + 8 <= text.size()) {
       std::uint64_t word = 0;
-      for (std::size_t i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[at + i])) << (8 * i);
+      for (std::size_t i = 0; i < 8; ++i)
+        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[at + i])) << (8 * i);
       if (word & 0x8080808080808080ULL) break;
       at += 8;
     }

@@ -109,8 +109,7 @@ void CheckCsvRoundTrip(const std::vector<Row>& rows, bool quoteAll, bool crlf) {
     }
     const std::string text = list.Text(k);
     if (whole.compare(0, text.size(), text) != 0) std::abort();
-    if (whole.size() <= MAX_TEXT_LENGTH ? text.size() != whole.size() : text.size() + 1 < MAX_TEXT_LENGTH)
-      std::abort();
+    if (whole.size() <= MAX_TEXT_LENGTH ? text.size() != whole.size() : text.size() + 1 < MAX_TEXT_LENGTH) std::abort();
   }
   if (k != list.RecordCount()) std::abort();
 }

@@ -26,18 +26,13 @@ std::uint8_t ClockCode(std::uint16_t productId) {
   }
 }
 
-
 // Usage keys of the collections that are never the scanner's vendor collection.
 constexpr std::uint32_t USAGE_MOUSE = 0x0102;
 constexpr std::uint32_t USAGE_KEYBOARD = 0x0106;
 
 // The transfers never go past the 64-byte buffers, whatever a collection declares.
-std::size_t OutputLength() {
-  return std::min<std::size_t>(g_hidCaps.outputReportByteLength, REPORT_BUFFER_SIZE);
-}
-std::size_t InputLength() {
-  return std::min<std::size_t>(g_hidCaps.inputReportByteLength, REPORT_BUFFER_SIZE);
-}
+std::size_t OutputLength() { return std::min<std::size_t>(g_hidCaps.outputReportByteLength, REPORT_BUFFER_SIZE); }
+std::size_t InputLength() { return std::min<std::size_t>(g_hidCaps.inputReportByteLength, REPORT_BUFFER_SIZE); }
 
 void ReleaseInterfaceSet() {
   if (g_deviceInfoSet != hid::NO_INTERFACE_SET) {
@@ -54,8 +49,7 @@ void CloseQueryDevice() {
 }
 
 // A report that went out or came in, to the trace when there is one.
-hid::Transfer Traced(hid::Transfer result, const char* direction, const std::uint8_t* report,
-                     std::size_t length) {
+hid::Transfer Traced(hid::Transfer result, const char* direction, const std::uint8_t* report, std::size_t length) {
   if (result == hid::Transfer::Completed && g_reportTrace) g_reportTrace(TraceLine(direction, report, length));
   return result;
 }
@@ -96,8 +90,7 @@ std::uint8_t FindScanner() {
   std::uint8_t found = FIND_NONE;
   std::string path;
   for (unsigned index = 0;
-       g_deviceInfoSet != hid::NO_INTERFACE_SET && platform.InterfacePath(g_deviceInfoSet, index, path);
-       ++index) {
+       g_deviceInfoSet != hid::NO_INTERFACE_SET && platform.InterfacePath(g_deviceInfoSet, index, path); ++index) {
     CloseQueryDevice();
     g_hQueryDevice = platform.Open(path, hid::OpenMode::Query);
     if (g_hQueryDevice == hid::INVALID_HANDLE) continue;
@@ -153,8 +146,8 @@ hid::Transfer WriteReport(hid::Handle device, hid::Event event) {
   StopHereIfAsked();
   g_outReport[0] = OUT_REPORT_ID;
   const hid::Transfer result = Traced(
-      hid::ThePlatform().Write(device, event, g_outReport, OutputLength(), WRITE_TIMEOUT_MS), TRACE_OUT,
-      g_outReport, OutputLength());
+      hid::ThePlatform().Write(device, event, g_outReport, OutputLength(), WRITE_TIMEOUT_MS), TRACE_OUT, g_outReport,
+      OutputLength());
   if (result != hid::Transfer::TimedOut) return result;
   CloseDeviceHandles();
   MainWindow().ShowMessage(MSG_TIMED_OUT);
@@ -163,9 +156,9 @@ hid::Transfer WriteReport(hid::Handle device, hid::Event event) {
 
 hid::Transfer ReadReport(hid::Handle device, hid::Event event) {
   std::memset(g_inReport, 0, sizeof g_inReport);
-  const hid::Transfer result =
-      Traced(hid::ThePlatform().Read(device, event, g_inReport, InputLength(), g_linkProfile->readTimeoutMs),
-             TRACE_IN, g_inReport, InputLength());
+  const hid::Transfer result = Traced(
+      hid::ThePlatform().Read(device, event, g_inReport, InputLength(), g_linkProfile->readTimeoutMs), TRACE_IN,
+      g_inReport, InputLength());
   if (result != hid::Transfer::TimedOut) return result;
   if (g_linkProfile->readTimeoutShowsMessage) {
     CloseDeviceHandles();
@@ -189,9 +182,9 @@ hid::Transfer SyncTimedOut() {
 hid::Transfer WriteReportSync(hid::Handle device) {
   StopHereIfAsked();
   g_outReport[0] = OUT_REPORT_ID;
-  const hid::Transfer result =
-      Traced(hid::ThePlatform().Write(device, hid::NO_EVENT, g_outReport, OutputLength(), SYNC_TIMEOUT_MS),
-             TRACE_OUT, g_outReport, OutputLength());
+  const hid::Transfer result = Traced(
+      hid::ThePlatform().Write(device, hid::NO_EVENT, g_outReport, OutputLength(), SYNC_TIMEOUT_MS), TRACE_OUT,
+      g_outReport, OutputLength());
   if (result == hid::Transfer::TimedOut) return SyncTimedOut();
   CloseDeviceHandles();
   return result;
@@ -199,9 +192,9 @@ hid::Transfer WriteReportSync(hid::Handle device) {
 
 hid::Transfer ReadReportSync(hid::Handle device) {
   std::memset(g_inReport, 0, sizeof g_inReport);
-  const hid::Transfer result =
-      Traced(hid::ThePlatform().Read(device, hid::NO_EVENT, g_inReport, InputLength(), SYNC_TIMEOUT_MS),
-             TRACE_IN, g_inReport, InputLength());
+  const hid::Transfer result = Traced(
+      hid::ThePlatform().Read(device, hid::NO_EVENT, g_inReport, InputLength(), SYNC_TIMEOUT_MS), TRACE_IN, g_inReport,
+      InputLength());
   if (result == hid::Transfer::TimedOut) return SyncTimedOut();
   CloseDeviceHandles();
   return result;
@@ -211,9 +204,11 @@ void ReportOpenFailure(const char* text, bool asMessageBox) {
   hid::Platform& platform = hid::ThePlatform();
   const bool refused = platform.LastOpenWasRefused();
   const std::string reason = refused ? platform.LastErrorText() : std::string();
-  if (asMessageBox) MainWindow().ShowMessage(text); else MainWindow().AppendLog(text);
+  if (asMessageBox) MainWindow().ShowMessage(text);
+  else MainWindow().AppendLog(text);
   if (!refused) return;
-  if (asMessageBox) MainWindow().ShowMessage(reason); else MainWindow().AppendLog(reason);
+  if (asMessageBox) MainWindow().ShowMessage(reason);
+  else MainWindow().AppendLog(reason);
 }
 
 JobDevice::JobDevice()

@@ -106,6 +106,4 @@ std::string FillInMessage(const char* format, std::initializer_list<MessageArg> 
   return out;
 }
 
-std::string FillInMessage(const char* format, long long a, long long b) {
-  return FillInMessage(format, {a, b});
-}
+std::string FillInMessage(const char* format, long long a, long long b) { return FillInMessage(format, {a, b}); }

@@ -17,8 +17,7 @@ inline constexpr int EXIT_USAGE = 2;
 inline constexpr int EXIT_INTERRUPTED = 128;
 
 // The barcode list.
-inline constexpr char MSG_CANNOT_OPEN[] =
-    "没有文件,请检查文件路径是否正确,或者被其他软件打开占用";
+inline constexpr char MSG_CANNOT_OPEN[] = "没有文件,请检查文件路径是否正确,或者被其他软件打开占用";
 inline constexpr char MSG_FILE_TOO_LARGE[] = "文件大于限制大小，请删减条码后，再生成";
 inline constexpr char MSG_BARCODE_TOO_LONG[] = "第%d行的条码大于13位,请调整后再重新生成\r\n";
 inline constexpr char MSG_BARCODE_TOO_SHORT[] = "第%d行的条码小于13位,请调整后再重新生成\r\n";
@@ -27,8 +26,7 @@ inline constexpr char MSG_DUPLICATE[] = "第%d行和第%d行条码相同，请�
 // Our own, for a file with no line at all (not even a title line).
 inline constexpr char MSG_EMPTY_FILE[] = "文件为空，没有标题行和条码，请检查文件后，再生成";
 // Our own, for a list whose texts do not fit the 2 MB image.
-inline constexpr char MSG_IMAGE_TOO_LARGE[] =
-    "转换后的数据为%d字节，大于2MB的存储空间，请删减条码或缩短文字后，再生成";
+inline constexpr char MSG_IMAGE_TOO_LARGE[] = "转换后的数据为%d字节，大于2MB的存储空间，请删减条码或缩短文字后，再生成";
 
 // Lists in other encodings and with long texts.
 inline constexpr char MSG_ENCODING_READ[] = "文件为%s编码，已转换为GBK";
@@ -76,10 +74,10 @@ inline constexpr char MSG_CHECK_FAILED[] = "Check failed!";
 // The keywords of failures that no text above names: any other failure, and
 // the command line's own.
 inline constexpr char KEYWORD_FAILED[] = "failed";
-inline constexpr char KEYWORD_INTERRUPTED[] = "interrupted";     // stopped by a signal
-inline constexpr char KEYWORD_CANNOT_WRITE[] = "cannot-write";   // an image or list file not written
-inline constexpr char KEYWORD_NO_DATABASE[] = "no-database";     // save: the scanner holds none
-inline constexpr char KEYWORD_DIFFERS[] = "differs";             // verify: the scanner holds another list
+inline constexpr char KEYWORD_INTERRUPTED[] = "interrupted";    // stopped by a signal
+inline constexpr char KEYWORD_CANNOT_WRITE[] = "cannot-write";  // an image or list file not written
+inline constexpr char KEYWORD_NO_DATABASE[] = "no-database";    // save: the scanner holds none
+inline constexpr char KEYWORD_DIFFERS[] = "differs";            // verify: the scanner holds another list
 inline constexpr const char* OWN_KEYWORDS[] = {KEYWORD_FAILED, KEYWORD_INTERRUPTED, KEYWORD_CANNOT_WRITE,
                                                KEYWORD_NO_DATABASE, KEYWORD_DIFFERS};
 

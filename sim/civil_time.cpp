@@ -57,8 +57,7 @@ hid::LocalTime AddMilliseconds(const hid::LocalTime& base, std::uint64_t ms) {
 }
 
 bool ParseIsoLocalTime(std::string_view text, hid::LocalTime& time) {
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':')
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
     return false;
   unsigned y, mo, d, h, mi, s;
   if (!ParseDigits(text, 0, 4, y) || !ParseDigits(text, 5, 2, mo) || !ParseDigits(text, 8, 2, d) ||
@@ -76,8 +75,7 @@ bool ParseIsoLocalTime(std::string_view text, hid::LocalTime& time) {
   return true;
 }
 
-std::string FormatIsoLocalTime(unsigned y, unsigned mo, unsigned d, unsigned h, unsigned mi,
-                               unsigned s) {
+std::string FormatIsoLocalTime(unsigned y, unsigned mo, unsigned d, unsigned h, unsigned mi, unsigned s) {
   char text[40];
   std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", y, mo, d, h, mi, s);
   return text;

@@ -25,8 +25,8 @@ hid::LocalTime AddMilliseconds(const hid::LocalTime& base, std::uint64_t ms);
 
 // YYYY-MM-DDTHH:MM:SS, exactly; false for anything else or an impossible time.
 bool ParseIsoLocalTime(std::string_view text, hid::LocalTime& time);
-std::string FormatIsoLocalTime(unsigned year, unsigned month, unsigned day, unsigned hour,
-                               unsigned minute, unsigned second);
+std::string FormatIsoLocalTime(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                               unsigned second);
 
 // The computer's local time now, from the standard C library.
 hid::LocalTime ComputerLocalTime();

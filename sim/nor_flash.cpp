@@ -38,7 +38,8 @@ bool NorFlash::LoadFile(const std::string& path, std::string& error) {
 
 bool NorFlash::SaveFile(const std::string& path, std::string& error, files::FileLock* claim) {
   std::string reason;
-  if (claim ? !claim->Replace(bytes_.data(), SIZE, reason) : !files::WriteWholeFile(path, bytes_.data(), SIZE, reason)) {
+  if (claim ? !claim->Replace(bytes_.data(), SIZE, reason)
+            : !files::WriteWholeFile(path, bytes_.data(), SIZE, reason)) {
     error = "cannot write the flash file " + path + ": " + reason;
     return false;
   }

@@ -37,8 +37,7 @@ inline constexpr std::uint8_t ANSWER_REJECTED = 0xEE;  // the report broke the p
 
 class ScannerModel {
  public:
-  explicit ScannerModel(Identity identity = Identity::Normal,
-                        std::uint8_t queryStatus = DIRECT_READY);
+  explicit ScannerModel(Identity identity = Identity::Normal, std::uint8_t queryStatus = DIRECT_READY);
 
   // One output report from the host. Every report that reaches a scanner on
   // the bus is answered: byte 0 0xBA, byte 1 the command letter, byte 2 the

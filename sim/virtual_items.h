@@ -9,7 +9,7 @@ struct VirtualItem {
   std::string_view name;   // "latency"; an identity word or a flag has no value
   std::string_view value;  // "MS", or empty
   std::string_view help;
-  bool identity = false;   // one of the starting identities, only first in the list
+  bool identity = false;  // one of the starting identities, only first in the list
 };
 
 const std::vector<VirtualItem>& VirtualItems();

@@ -6,8 +6,7 @@
 namespace {
 
 bool ParseIdentity(std::string_view word, Identity& identity) {
-  for (Identity candidate :
-       {Identity::Normal, Identity::Loading, Identity::Direct, Identity::Absent})
+  for (Identity candidate : {Identity::Normal, Identity::Loading, Identity::Direct, Identity::Absent})
     if (word == IdentityName(candidate)) {
       identity = candidate;
       return true;
@@ -58,8 +57,7 @@ const char* Query(std::string_view value, VirtualOptions& o) {
 
 const char* Count(std::string_view value, VirtualOptions& o) {
   std::uint64_t number;
-  static const std::string expected =
-      "expected a number of scanners, 1 to " + std::to_string(MAX_VIRTUAL_SCANNERS);
+  static const std::string expected = "expected a number of scanners, 1 to " + std::to_string(MAX_VIRTUAL_SCANNERS);
   if (!ParseNumber(value, MAX_VIRTUAL_SCANNERS, number) || number == 0) return expected.c_str();
   o.count = static_cast<unsigned>(number);
   o.countGiven = true;
@@ -117,27 +115,25 @@ const std::array<VirtualOption, VIRTUAL_OPTION_COUNT> VIRTUAL_OPTIONS = {{
     {"erase-ms", "MS", "an erase's answer comes MS later still", Milliseconds<&VirtualOptions::eraseMs>},
     {"switch-ms", "MS", "time off the bus while switching into loading mode (500)",
      Milliseconds<&VirtualOptions::switchMs>},
-    {"realtime", nullptr, "wait for real; otherwise all waits run on a virtual clock",
-     Flag<&VirtualOptions::realtime>},
+    {"realtime", nullptr, "wait for real; otherwise all waits run on a virtual clock", Flag<&VirtualOptions::realtime>},
     {"no-return", nullptr, "never comes back after the switch", Flag<&VirtualOptions::noReturn>},
     {"query", "N", "the direct-mode status answer (1 = ready)", Query},
     {"mute-after", "N", "from the (N+1)th report on, no answer comes", After<&VirtualOptions::muteAfter>},
-    {"stall-after", "N", "from the (N+1)th report on, the write stays pending",
-     After<&VirtualOptions::stallAfter>},
+    {"stall-after", "N", "from the (N+1)th report on, the write stays pending", After<&VirtualOptions::stallAfter>},
     {"corrupt-after", "N", "from the (N+1)th report on, read-back data has one byte changed",
      After<&VirtualOptions::corruptAfter>},
-    {"unplug-after", "N", "from the (N+1)th report on, the scanner is gone",
-     After<&VirtualOptions::unplugAfter>},
-    {"flash", "FILE", "the flash is loaded from FILE and saved back at exit; with count, FILE is a folder "
-     "holding one flash per scanner, FILE/PORT.bin", Flash},
+    {"unplug-after", "N", "from the (N+1)th report on, the scanner is gone", After<&VirtualOptions::unplugAfter>},
+    {"flash", "FILE",
+     "the flash is loaded from FILE and saved back at exit; with count, FILE is a folder "
+     "holding one flash per scanner, FILE/PORT.bin",
+     Flash},
     {"count", "N", "N scanners on the bus, on ports v1 ... vN, each with its own faults and flash", Count},
     {"plug-ms", "MS", "with count, scanner k comes onto the bus (k-1) x MS after the start",
      Milliseconds<&VirtualOptions::plugMs>},
     {"since", "MS", "the bus has been up MS already when the program starts (as its other programs see it)",
      Milliseconds<&VirtualOptions::sinceMs>},
     {"clock", "YYYY-MM-DDTHH:MM:SS", "the local time the program sees", Clock},
-    {"trace", nullptr, "every report both ways in hex: [out] BA 47 04 ..., [in] ...",
-     Flag<&VirtualOptions::trace>},
+    {"trace", nullptr, "every report both ways in hex: [out] BA 47 04 ..., [in] ...", Flag<&VirtualOptions::trace>},
 }};
 
 bool ParseVirtualOptions(std::string_view text, VirtualOptions& options, std::string& error) {
@@ -150,8 +146,7 @@ bool ParseVirtualOptions(std::string_view text, VirtualOptions& options, std::st
       error = "empty item in the virtual scanner's options";
       return false;
     }
-    if (!(first && ParseIdentity(item, parsed.start)) && !ApplyItem(item, parsed, error))
-      return false;
+    if (!(first && ParseIdentity(item, parsed.start)) && !ApplyItem(item, parsed, error)) return false;
     first = false;
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);

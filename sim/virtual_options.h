@@ -17,8 +17,8 @@ struct VirtualOptions {
   std::uint32_t latencyMs = 0;                 // each answer comes this long after its report
   std::uint32_t eraseMs = 0;                   // an erase's answer comes this much later still
   std::uint32_t switchMs = DEFAULT_SWITCH_MS;  // time off the bus while switching
-  bool realtime = false;  // wait on the steady clock instead of the virtual one
-  bool noReturn = false;  // never comes back after the switch
+  bool realtime = false;                       // wait on the steady clock instead of the virtual one
+  bool noReturn = false;                       // never comes back after the switch
   std::uint8_t queryStatus = DIRECT_READY;
   // Faults from the (N+1)th output report on.
   std::optional<std::uint32_t> muteAfter;     // no answer comes

@@ -29,14 +29,12 @@ constexpr char SCANNER_VENDOR_PART[] = "#vid_0581&";
 // would show of the device and its collection.
 std::string ScannerPath(const std::string& port, Identity identity, const char* collection) {
   char rest[64];
-  std::snprintf(rest, sizeof rest, "%spid_%04x&%s", SCANNER_VENDOR_PART,
-                static_cast<unsigned>(ProductIdOf(identity)), collection);
+  std::snprintf(rest, sizeof rest, "%spid_%04x&%s", SCANNER_VENDOR_PART, static_cast<unsigned>(ProductIdOf(identity)),
+                collection);
   return PATH_PREFIX + port + rest;
 }
 
-bool After(const std::optional<std::uint32_t>& limit, std::uint32_t report) {
-  return limit && report > *limit;
-}
+bool After(const std::optional<std::uint32_t>& limit, std::uint32_t report) { return limit && report > *limit; }
 
 std::string HandleName(std::intptr_t id) { return std::to_string(static_cast<long long>(id)); }
 
@@ -62,8 +60,7 @@ VirtualScanner::VirtualScanner(const VirtualOptions& options)
       // Alone on its bus, the scanner's flash file is this program's from the start.
       if (!options_.countGiven && !unit.flashLock->Take(unit.flashFile, reason))
         startupError_ = "the flash file " + unit.flashFile + ": " + reason;
-      else
-        unit.model.Flash().LoadFile(unit.flashFile, startupError_);
+      else unit.model.Flash().LoadFile(unit.flashFile, startupError_);
     }
     units_.push_back(std::move(unit));
   }
@@ -231,8 +228,7 @@ bool VirtualScanner::InterfacePath(hid::InterfaceSet set, unsigned index, std::s
 
 void VirtualScanner::CloseInterfaceSet(hid::InterfaceSet set) {
   Lock lock(mutex_);
-  if (sets_.erase(set) == 0)
-    LinkFault("CloseInterfaceSet on interface set " + HandleName(set) + ", which is not open");
+  if (sets_.erase(set) == 0) LinkFault("CloseInterfaceSet on interface set " + HandleName(set) + ", which is not open");
 }
 
 // The port is in the path, so it is known whether or not the scanner is there.
@@ -270,8 +266,7 @@ hid::Handle VirtualScanner::Open(const std::string& path, hid::OpenMode mode) {
 
 void VirtualScanner::Close(hid::Handle handle) {
   Lock lock(mutex_);
-  if (handles_.erase(handle) == 0)
-    LinkFault("Close of handle " + HandleName(handle) + ", which is not open");
+  if (handles_.erase(handle) == 0) LinkFault("Close of handle " + HandleName(handle) + ", which is not open");
 }
 
 bool VirtualScanner::GetAttributes(hid::Handle handle, hid::Attributes& attributes) {
@@ -310,15 +305,9 @@ bool VirtualScanner::GetCaps(hid::Handle handle, hid::Caps& caps) {
   }
   constexpr auto length = static_cast<std::uint16_t>(REPORT_LENGTH);
   switch (found->second.collection) {
-    case Collection::Mouse:
-      caps = {0x0001, 0x0002, 5, 0};
-      break;
-    case Collection::Keyboard:
-      caps = {0x0001, 0x0006, length, length};
-      break;
-    case Collection::Vendor:
-      caps = {0xFF00, 0x0001, length, length};
-      break;
+    case Collection::Mouse: caps = {0x0001, 0x0002, 5, 0}; break;
+    case Collection::Keyboard: caps = {0x0001, 0x0006, length, length}; break;
+    case Collection::Vendor: caps = {0xFF00, 0x0001, length, length}; break;
   }
   return true;
 }
@@ -332,8 +321,7 @@ hid::Event VirtualScanner::CreateJobEvent() {
 
 void VirtualScanner::CloseEvent(hid::Event event) {
   Lock lock(mutex_);
-  if (events_.erase(event) == 0)
-    LinkFault("CloseEvent on event " + HandleName(event) + ", which is not open");
+  if (events_.erase(event) == 0) LinkFault("CloseEvent on event " + HandleName(event) + ", which is not open");
 }
 
 unsigned VirtualScanner::OpenHandles() {
@@ -353,9 +341,7 @@ unsigned VirtualScanner::OpenInterfaceSets() {
 
 // --- transfers -------------------------------------------------------------
 
-const VirtualScanner::OpenDevice* VirtualScanner::TransferTarget(const char* what,
-                                                                 hid::Handle handle,
-                                                                 hid::Event event,
+const VirtualScanner::OpenDevice* VirtualScanner::TransferTarget(const char* what, hid::Handle handle, hid::Event event,
                                                                  std::size_t length) {
   const std::string name = std::string(what) + " on handle " + HandleName(handle);
   const auto found = handles_.find(handle);
@@ -372,8 +358,7 @@ const VirtualScanner::OpenDevice* VirtualScanner::TransferTarget(const char* wha
   }
   if (device.mode == hid::OpenMode::Overlapped && events_.count(event) == 0)
     LinkFault(name + " (overlapped) with event " + HandleName(event) + ", which is not open");
-  if (device.mode == hid::OpenMode::Sync && event != hid::NO_EVENT)
-    LinkFault(name + " (plain) with an event");
+  if (device.mode == hid::OpenMode::Sync && event != hid::NO_EVENT) LinkFault(name + " (plain) with an event");
   if (!Reaches(device)) {
     t_lastError = TEXT_NOT_CONNECTED;
     return nullptr;
@@ -391,17 +376,16 @@ const VirtualScanner::OpenDevice* VirtualScanner::TransferTarget(const char* wha
   return &device;
 }
 
-hid::Transfer VirtualScanner::Write(hid::Handle handle, hid::Event event, const std::uint8_t* data,
-                                    std::size_t length, std::uint32_t timeoutMs) {
+hid::Transfer VirtualScanner::Write(hid::Handle handle, hid::Event event, const std::uint8_t* data, std::size_t length,
+                                    std::uint32_t timeoutMs) {
   Lock lock(mutex_);
   const hid::Transfer result = WriteLocked(lock, handle, event, data, length, timeoutMs);
   EmitTrace(lock);
   return result;
 }
 
-hid::Transfer VirtualScanner::WriteLocked(Lock& lock, hid::Handle handle, hid::Event event,
-                                          const std::uint8_t* data, std::size_t length,
-                                          std::uint32_t timeoutMs) {
+hid::Transfer VirtualScanner::WriteLocked(Lock& lock, hid::Handle handle, hid::Event event, const std::uint8_t* data,
+                                          std::size_t length, std::uint32_t timeoutMs) {
   Advance();
   const OpenDevice* device = TransferTarget("Write", handle, event, length);
   if (device == nullptr) return hid::Transfer::Failed;
@@ -434,8 +418,8 @@ hid::Transfer VirtualScanner::WriteLocked(Lock& lock, hid::Handle handle, hid::E
     if (leaves) LeaveBus(unit);  // nothing to wait for: it goes at once
     return hid::Transfer::Completed;
   }
-  if (After(options_.corruptAfter, report) && (*answer)[1] == CMD_READ_BLOCK &&
-      (*answer)[2] == ANSWER_OK && (*answer)[3] > 0)
+  if (After(options_.corruptAfter, report) && (*answer)[1] == CMD_READ_BLOCK && (*answer)[2] == ANSWER_OK &&
+      (*answer)[3] > 0)
     (*answer)[3 + (*answer)[3]] ^= 0x01;  // the block's last data byte
   std::uint64_t due = NowMs() + options_.latencyMs;
   if (out[1] == CMD_ERASE_SECTOR) due += options_.eraseMs;
@@ -446,17 +430,16 @@ hid::Transfer VirtualScanner::WriteLocked(Lock& lock, hid::Handle handle, hid::E
   return hid::Transfer::Completed;
 }
 
-hid::Transfer VirtualScanner::Read(hid::Handle handle, hid::Event event, std::uint8_t* data,
-                                   std::size_t length, std::uint32_t timeoutMs) {
+hid::Transfer VirtualScanner::Read(hid::Handle handle, hid::Event event, std::uint8_t* data, std::size_t length,
+                                   std::uint32_t timeoutMs) {
   Lock lock(mutex_);
   const hid::Transfer result = ReadLocked(lock, handle, event, data, length, timeoutMs);
   EmitTrace(lock);
   return result;
 }
 
-hid::Transfer VirtualScanner::ReadLocked(Lock& lock, hid::Handle handle, hid::Event event,
-                                         std::uint8_t* data, std::size_t length,
-                                         std::uint32_t timeoutMs) {
+hid::Transfer VirtualScanner::ReadLocked(Lock& lock, hid::Handle handle, hid::Event event, std::uint8_t* data,
+                                         std::size_t length, std::uint32_t timeoutMs) {
   Advance();
   const OpenDevice* device = TransferTarget("Read", handle, event, length);
   if (device == nullptr) return hid::Transfer::Failed;
@@ -553,7 +536,6 @@ std::string VirtualScanner::ClockLine() {
     }
   const std::optional<ScannerClock>& c = *given;
   if (!c) return "[virtual] clock=none";
-  return "[virtual] clock=" +
-         FormatIsoLocalTime(c->year, c->month, c->day, c->hour, c->minute, c->second) +
+  return "[virtual] clock=" + FormatIsoLocalTime(c->year, c->month, c->day, c->hour, c->minute, c->second) +
          " weekday=" + std::to_string(c->weekday);
 }

@@ -54,8 +54,8 @@ class VirtualScanner : public hid::Platform {
   bool GetCaps(hid::Handle handle, hid::Caps& caps) override;
   hid::Event CreateJobEvent() override;
   void CloseEvent(hid::Event event) override;
-  hid::Transfer Write(hid::Handle handle, hid::Event event, const std::uint8_t* data,
-                      std::size_t length, std::uint32_t timeoutMs) override;
+  hid::Transfer Write(hid::Handle handle, hid::Event event, const std::uint8_t* data, std::size_t length,
+                      std::uint32_t timeoutMs) override;
   hid::Transfer Read(hid::Handle handle, hid::Event event, std::uint8_t* data, std::size_t length,
                      std::uint32_t timeoutMs) override;
   void Sleep(std::uint32_t ms) override;
@@ -121,7 +121,7 @@ class VirtualScanner : public hid::Platform {
   struct Unit {
     std::string port;
     ScannerModel model;
-    std::string flashFile;  // flash=FILE, or FILE/PORT.bin with count
+    std::string flashFile;         // flash=FILE, or FILE/PORT.bin with count
     std::uint64_t arriveAtMs = 0;  // on the bus from then on
     bool taken = false;            // opened for transfers by this program
     std::unique_ptr<files::FileLock> flashLock = std::make_unique<files::FileLock>();
@@ -138,7 +138,7 @@ class VirtualScanner : public hid::Platform {
   // and loads what is there now; false when another program holds it.
   bool ClaimFlash(Unit& unit);
   std::uint64_t NowMs() const;
-  std::uint64_t SteadyMs() const;  // since the start, on the steady clock
+  std::uint64_t SteadyMs() const;                      // since the start, on the steady clock
   void WaitUntil(Lock& lock, std::uint64_t targetMs);  // may return early in realtime
   void WaitFully(Lock& lock, std::uint64_t targetMs);
   void Advance();  // brings the bus up to the present time
@@ -149,12 +149,11 @@ class VirtualScanner : public hid::Platform {
   void Unplug(Unit& unit);
   void LinkFault(std::string text);
   // Checks common to both transfers; nullptr when the transfer fails at once.
-  const OpenDevice* TransferTarget(const char* what, hid::Handle handle, hid::Event event,
-                                   std::size_t length);
-  hid::Transfer WriteLocked(Lock& lock, hid::Handle handle, hid::Event event,
-                            const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs);
-  hid::Transfer ReadLocked(Lock& lock, hid::Handle handle, hid::Event event, std::uint8_t* data,
-                           std::size_t length, std::uint32_t timeoutMs);
+  const OpenDevice* TransferTarget(const char* what, hid::Handle handle, hid::Event event, std::size_t length);
+  hid::Transfer WriteLocked(Lock& lock, hid::Handle handle, hid::Event event, const std::uint8_t* data,
+                            std::size_t length, std::uint32_t timeoutMs);
+  hid::Transfer ReadLocked(Lock& lock, hid::Handle handle, hid::Event event, std::uint8_t* data, std::size_t length,
+                           std::uint32_t timeoutMs);
   void TraceReport(const char* direction, const std::uint8_t* report);
   void EmitTrace(Lock& lock);
 

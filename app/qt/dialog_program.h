@@ -16,7 +16,7 @@ struct DialogProgram {
   const char* name;     // the application's name, which captions its message boxes
   const char* command;  // the executable, for the usage text
   const LinkProfile& profile;
-  bool clockLine;  // the virtual scanner's clock is worth a line at the end
+  bool clockLine;          // the virtual scanner's clock is worth a line at the end
   bool takesFile = false;  // one more argument, a file for the dialog to start with
 };
 
@@ -28,7 +28,7 @@ bool TakeDialogArguments(const DialogProgram& program, std::vector<std::string> 
 
 // Runs the program: `runDialog` makes the dialog (with the file of the
 // command line, or ""), runs it modally and returns when it has closed.
-// `--version` prints "quenlar 1.0.5" and `--help` the usage, without a display. Returns the exit code: 0, 1 when no platform could be
-// made, 2 for wrong usage.
+// `--version` prints "quenlar 1.0.5" and `--help` the usage, without a display. Returns the exit code: 0, 1 when no
+// platform could be made, 2 for wrong usage.
 int RunDialogProgram(int& argc, char** argv, const DialogProgram& program,
                      const std::function<void(const std::string& file)>& runDialog);

@@ -45,8 +45,7 @@ QWidget* MakeEdit(const ControlTemplate& c, QWidget* parent) {
     edit->setVerticalScrollBarPolicy(ScrollBar(c.style, WS_VSCROLL));
     edit->setHorizontalScrollBarPolicy(ScrollBar(c.style, WS_HSCROLL));
     // Without ES_AUTOHSCROLL a multi-line edit wraps at its width.
-    edit->setLineWrapMode(Has(c.style, ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
-                                                        : QPlainTextEdit::WidgetWidth);
+    edit->setLineWrapMode(Has(c.style, ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     edit->setUndoRedoEnabled(!Has(c.style, ES_READONLY));
     if (!Has(c.style, WS_BORDER)) edit->setFrameShape(QFrame::NoFrame);
     return edit;

@@ -12,10 +12,8 @@ void CentreOnWorkArea(HWND dialog) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   RECT work{};
-  if (GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTOPRIMARY), &monitor))
-    work = monitor.rcWork;
-  else
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  if (GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTOPRIMARY), &monitor)) work = monitor.rcWork;
+  else SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const RECT own = WindowRect(dialog);
   const LONG width = own.right - own.left, height = own.bottom - own.top;
   // A dialog larger than the work area keeps its top left corner on it, so
@@ -47,8 +45,7 @@ void EnableDialogControl(HWND dialog, int id, bool enable) {
   if (!control) return;
   if (!enable) {
     const HWND focus = FocusOfThread(dialog);
-    if (focus && (focus == control || IsChild(control, focus)))
-      SendMessageW(dialog, WM_NEXTDLGCTL, 0, FALSE);
+    if (focus && (focus == control || IsChild(control, focus))) SendMessageW(dialog, WM_NEXTDLGCTL, 0, FALSE);
   }
   EnableWindow(control, enable ? TRUE : FALSE);
 }

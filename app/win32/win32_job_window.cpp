@@ -18,9 +18,7 @@ void Win32JobWindow::AppendLog(std::string_view text) {
   SendMessageW(dialog_, WM_APPEND_LOG, 0, reinterpret_cast<LPARAM>(&owned));
 }
 
-void Win32JobWindow::SetStatus(int status) {
-  SendMessageW(dialog_, WM_SET_STATUS, static_cast<WPARAM>(status), 0);
-}
+void Win32JobWindow::SetStatus(int status) { SendMessageW(dialog_, WM_SET_STATUS, static_cast<WPARAM>(status), 0); }
 
 void Win32JobWindow::SetControlText(int id, std::string_view text) {
   // From a worker the system carries this to the dialog's thread and waits.
@@ -37,6 +35,4 @@ std::string Win32JobWindow::ControlText(int id) {
   return Utf8FromWide(text);
 }
 
-void Win32JobWindow::EnableControl(int id, bool enable) {
-  EnableDialogControl(dialog_, id, enable);
-}
+void Win32JobWindow::EnableControl(int id, bool enable) { EnableDialogControl(dialog_, id, enable); }

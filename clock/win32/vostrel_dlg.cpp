@@ -6,8 +6,7 @@
 #include "clock/resource.h"
 #include "format/text_encoding.h"
 
-CVostrelDlg::CVostrelDlg()
-    : m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
+CVostrelDlg::CVostrelDlg() : m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
 
 CVostrelDlg::~CVostrelDlg() { SetMainWindow(nullptr); }
 
@@ -36,9 +35,7 @@ INT_PTR CVostrelDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // OnOK and OnCancel end the dialog, so Escape closes it like the close box.
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) OnClose();
       return TRUE;
-    case WM_SHOW_MESSAGE:
-      SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, OnShowMessage(wParam, lParam));
-      return TRUE;
+    case WM_SHOW_MESSAGE: SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, OnShowMessage(wParam, lParam)); return TRUE;
     case WM_CLOSE: OnClose(); return TRUE;
     case WM_TIMER:
       if (m_close.JobEnded(m_hWnd, wParam)) End();

@@ -8,10 +8,10 @@ namespace {
 
 // Item types and tags of the short item prefix (tag << 4 | type << 2 | size).
 constexpr unsigned ITEM_MAIN = 0, ITEM_GLOBAL = 1, ITEM_LOCAL = 2;
-constexpr unsigned MAIN_INPUT = 0x8, MAIN_OUTPUT = 0x9, MAIN_COLLECTION = 0xA,
-                   MAIN_FEATURE = 0xB, MAIN_END_COLLECTION = 0xC;
-constexpr unsigned GLOBAL_USAGE_PAGE = 0x0, GLOBAL_REPORT_SIZE = 0x7, GLOBAL_REPORT_ID = 0x8,
-                   GLOBAL_REPORT_COUNT = 0x9, GLOBAL_PUSH = 0xA, GLOBAL_POP = 0xB;
+constexpr unsigned MAIN_INPUT = 0x8, MAIN_OUTPUT = 0x9, MAIN_COLLECTION = 0xA, MAIN_FEATURE = 0xB,
+                   MAIN_END_COLLECTION = 0xC;
+constexpr unsigned GLOBAL_USAGE_PAGE = 0x0, GLOBAL_REPORT_SIZE = 0x7, GLOBAL_REPORT_ID = 0x8, GLOBAL_REPORT_COUNT = 0x9,
+                   GLOBAL_PUSH = 0xA, GLOBAL_POP = 0xB;
 constexpr unsigned LOCAL_USAGE = 0x0, LOCAL_USAGE_MINIMUM = 0x1;
 constexpr std::uint8_t LONG_ITEM_PREFIX = 0xFE;
 constexpr std::uint8_t COLLECTION_APPLICATION = 0x01;

@@ -27,13 +27,13 @@ struct CollectionCaps {
 
 enum class DescriptorError {
   None,
-  TruncatedItem,            // an item's data runs past the end
-  BadReportId,              // Report ID 0 or above 255
-  GlobalStackOverflow,      // too many Push items
-  GlobalStackUnderflow,     // Pop without Push
-  EndCollectionWithoutOpen, // End Collection at the outermost level
-  UnclosedCollection,       // descriptor ends inside a collection
-  ReportTooLong,            // a report longer than a 16-bit byte count
+  TruncatedItem,             // an item's data runs past the end
+  BadReportId,               // Report ID 0 or above 255
+  GlobalStackOverflow,       // too many Push items
+  GlobalStackUnderflow,      // Pop without Push
+  EndCollectionWithoutOpen,  // End Collection at the outermost level
+  UnclosedCollection,        // descriptor ends inside a collection
+  ReportTooLong,             // a report longer than a 16-bit byte count
 };
 
 struct ReportDescriptor {

@@ -9,9 +9,9 @@ namespace hid::hidraw {
 inline constexpr const char* UDEV_RULE_FILE = "70-quenlar-scanner.rules";
 
 struct LastError {
-  int code = 0;          // errno
-  bool fromOpen = false; // opening a node for transfers failed
-  std::string path;      // the node that was opened
+  int code = 0;           // errno
+  bool fromOpen = false;  // opening a node for transfers failed
+  std::string path;       // the node that was opened
 };
 
 // strerror_r's text; an open refused for lack of rights also says which rule

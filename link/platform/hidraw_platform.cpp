@@ -108,7 +108,7 @@ std::string HidrawPlatform::InterfacePort(const std::string& path) {
 // the query that needs them fails.
 bool HidrawPlatform::Describe(unsigned node, unsigned collection, OpenInterface& open, int& error) {
   const std::string nodeDir = hidraw::NodeDirectory(sysfsRoot_, node);
-  struct stat st{};
+  struct stat st {};
   if (stat(nodeDir.c_str(), &st) != 0) {
     error = errno;
     return false;
@@ -237,8 +237,7 @@ Transfer HidrawPlatform::Write(Handle handle, Event, const std::uint8_t* data, s
   return Finish(hidraw::WriteReportBounded(fd, data, length, timeoutMs));
 }
 
-Transfer HidrawPlatform::Read(Handle handle, Event, std::uint8_t* data, std::size_t length,
-                              std::uint32_t timeoutMs) {
+Transfer HidrawPlatform::Read(Handle handle, Event, std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
   int fd = -1;
   bool prependZeroId = false, filterIds = false;
   std::bitset<256> acceptedIds;

@@ -34,8 +34,7 @@ class HidrawPlatform final : public Platform {
 
   Transfer Write(Handle handle, Event event, const std::uint8_t* data, std::size_t length,
                  std::uint32_t timeoutMs) override;
-  Transfer Read(Handle handle, Event event, std::uint8_t* data, std::size_t length,
-                std::uint32_t timeoutMs) override;
+  Transfer Read(Handle handle, Event event, std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) override;
 
   void Sleep(std::uint32_t ms) override;
   LocalTime Now() override;

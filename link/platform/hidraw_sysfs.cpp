@@ -116,8 +116,7 @@ bool ParseHidId(std::string_view uevent, std::uint16_t& bus, Attributes& attribu
   const std::size_t second = first == std::string_view::npos ? first : value.find(':', first + 1);
   if (second == std::string_view::npos) return false;
   std::uint32_t busValue = 0, vendor = 0, product = 0;
-  if (!ParseHex(value.substr(0, first), busValue) ||
-      !ParseHex(value.substr(first + 1, second - first - 1), vendor) ||
+  if (!ParseHex(value.substr(0, first), busValue) || !ParseHex(value.substr(first + 1, second - first - 1), vendor) ||
       !ParseHex(value.substr(second + 1), product))
     return false;
   if (busValue > 0xFFFF || vendor > 0xFFFF || product > 0xFFFF) return false;

@@ -70,8 +70,7 @@ bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 // limit (5 s) on a stalled endpoint, then fails it with ETIMEDOUT, which is
 // the device not taking the report in time: a time-out like ours. The poll()
 // bound covers descriptors that do push back.
-TransferResult WriteReportBounded(int fd, const std::uint8_t* data, std::size_t length,
-                                  std::uint32_t timeoutMs) {
+TransferResult WriteReportBounded(int fd, const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
   if (length == 0) return Failed(EINVAL);
   const Deadline deadline(timeoutMs);
   for (;;) {
@@ -92,8 +91,8 @@ TransferResult WriteReportBounded(int fd, const std::uint8_t* data, std::size_t 
   }
 }
 
-TransferResult ReadReportBounded(int fd, std::uint8_t* data, std::size_t length,
-                                 std::uint32_t timeoutMs, const ReadShape& shape) {
+TransferResult ReadReportBounded(int fd, std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs,
+                                 const ReadShape& shape) {
   const std::size_t offset = shape.prependZeroId ? 1 : 0;
   if (length <= offset) return Failed(EINVAL);
   std::vector<std::uint8_t> report(length);

@@ -17,8 +17,7 @@ struct TransferResult {
 };
 
 // Writes the whole report (byte 0 the report ID). A short write fails.
-TransferResult WriteReportBounded(int fd, const std::uint8_t* data, std::size_t length,
-                                  std::uint32_t timeoutMs);
+TransferResult WriteReportBounded(int fd, const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs);
 
 // How the node's reports arrive, and which of them the reader wants.
 struct ReadShape {
@@ -33,7 +32,7 @@ struct ReadShape {
 
 // Reads one report (byte 0 the report ID) into `data`, at most `length`
 // bytes. `data` is written only with the report that is returned.
-TransferResult ReadReportBounded(int fd, std::uint8_t* data, std::size_t length,
-                                 std::uint32_t timeoutMs, const ReadShape& shape);
+TransferResult ReadReportBounded(int fd, std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs,
+                                 const ReadShape& shape);
 
 }  // namespace hid::hidraw

@@ -65,8 +65,7 @@ Transfer OverlappedTransfer(HANDLE device, HANDLE event, Direction direction, st
       // The event is signalled: the result is there, so this does not block.
       // A transfer can end in an error after going pending (the scanner was
       // unplugged mid-read): that is a failure, with its error code kept.
-      return GetOverlappedResult(device, &overlapped, &transferred, TRUE) ? Transfer::Completed
-                                                                           : Transfer::Failed;
+      return GetOverlappedResult(device, &overlapped, &transferred, TRUE) ? Transfer::Completed : Transfer::Failed;
     case WAIT_TIMEOUT:
       CancelAndAwait(device, overlapped);
       SetLastError(ERROR_TIMEOUT);
@@ -244,8 +243,7 @@ class Win32Platform final : public Platform {
     DWORD access = 0;
     DWORD flags = 0;
     switch (mode) {
-      case OpenMode::Query:
-        break;
+      case OpenMode::Query: break;
       case OpenMode::Sync:
         access = GENERIC_READ | GENERIC_WRITE;
         flags = FILE_FLAG_WRITE_THROUGH;

@@ -376,14 +376,13 @@ void BarcodeList::AddWholeText(std::string_view barcode, std::string_view text) 
   *storage += text;
   record.restEnd = static_cast<std::uint32_t>(storage->size());
   std::string head(text.substr(0, MAX_TEXT_LENGTH + 1));
-  record.textLength =
-      static_cast<std::uint8_t>(KeptLength(reinterpret_cast<const std::uint8_t*>(head.data()), text.size()));
+  record.textLength = static_cast<std::uint8_t>(
+      KeptLength(reinterpret_cast<const std::uint8_t*>(head.data()), text.size()));
   records.push_back(record);
   ++lineCount;
 }
 
-bool ParseBarcodeList(std::string bytes, const ListOptions& options, BarcodeList& list,
-                      std::string& message) {
+bool ParseBarcodeList(std::string bytes, const ListOptions& options, BarcodeList& list, std::string& message) {
   list = BarcodeList{};
   list.syntax = options.syntax;
   list.storage = std::make_shared<std::string>(std::move(bytes));
@@ -396,21 +395,16 @@ bool ParseBarcodeList(std::string_view bytes, bool check13, BarcodeList& list, s
   return ParseBarcodeList(std::string(bytes), options, list, message);
 }
 
-bool ReadBarcodeList(const std::string& fileName, const ListOptions& options, BarcodeList& list,
-                     const char*& readAs, std::string& message) {
+bool ReadBarcodeList(const std::string& fileName, const ListOptions& options, BarcodeList& list, const char*& readAs,
+                     std::string& message) {
   readAs = nullptr;
   std::string bytes;
   // A list in UTF-16 takes up to twice the bytes of its GBK form, which is
   // what the size limit is about.
   switch (ReadListFile(fileName, bytes, 2 * MAX_LIST_FILE_SIZE + 2)) {
-    case ListFileStatus::CannotOpen:
-      message = MSG_CANNOT_OPEN;
-      return false;
-    case ListFileStatus::TooLarge:
-      message = MSG_FILE_TOO_LARGE;
-      return false;
-    case ListFileStatus::Read:
-      break;
+    case ListFileStatus::CannotOpen: message = MSG_CANNOT_OPEN; return false;
+    case ListFileStatus::TooLarge: message = MSG_FILE_TOO_LARGE; return false;
+    case ListFileStatus::Read: break;
   }
   std::string gbk;
   if (!ListToGbk(bytes, options.encoding, gbk, readAs, message)) return false;
@@ -476,8 +470,7 @@ std::vector<std::uint32_t> SortedRecordNumbers(const BarcodeList& list) {
   return order;
 }
 
-bool FindDuplicateBarcode(const BarcodeList& list, const std::vector<std::uint32_t>& order,
-                          DuplicatePair& pair) {
+bool FindDuplicateBarcode(const BarcodeList& list, const std::vector<std::uint32_t>& order, DuplicatePair& pair) {
   // The pairwise search stops at the smallest i that has an equal barcode
   // after it, and there at the smallest such j. In a stable sort equal
   // barcodes stand together in record order, so each run's first two members

@@ -72,14 +72,13 @@ struct ListOptions {
 // the one message the load job logs. Lines that do not fit the tables are
 // still read, checked and counted, so that a long list fails on its first
 // bad line or on its record count, as it would if every line were stored.
-bool ParseBarcodeList(std::string bytes, const ListOptions& options, BarcodeList& list,
-                      std::string& message);
+bool ParseBarcodeList(std::string bytes, const ListOptions& options, BarcodeList& list, std::string& message);
 bool ParseBarcodeList(std::string_view bytes, bool check13, BarcodeList& list, std::string& message);
 
 // Opens the file (see ReadListFile), converts it to GBK (see ListToGbk) and
 // parses it. `readAs` is the encoding that was read, nullptr for GBK.
-bool ReadBarcodeList(const std::string& fileName, const ListOptions& options, BarcodeList& list,
-                     const char*& readAs, std::string& message);
+bool ReadBarcodeList(const std::string& fileName, const ListOptions& options, BarcodeList& list, const char*& readAs,
+                     std::string& message);
 
 // Whether a file name asks for comma-separated reading: it ends in ".csv",
 // in any case.
@@ -95,8 +94,7 @@ struct DuplicatePair {
   std::size_t firstLine = 0;
   std::size_t secondLine = 0;
 };
-bool FindDuplicateBarcode(const BarcodeList& list, const std::vector<std::uint32_t>& order,
-                          DuplicatePair& pair);
+bool FindDuplicateBarcode(const BarcodeList& list, const std::vector<std::uint32_t>& order, DuplicatePair& pair);
 bool FindDuplicateBarcode(const BarcodeList& list, DuplicatePair& pair);
 
 // Puts records 1..n in ascending barcode order; texts move with their barcodes.

@@ -102,8 +102,7 @@ std::vector<std::string> BarcodesAt(const std::uint8_t* data, std::size_t size, 
     const std::uint8_t* entry = data + DATA_RECORD_INDEX + k * INDEX_ENTRY_SIZE;
     const std::size_t text = ReadBe32(entry + BARCODE_FIELD_SIZE);
     const bool inText = text < size && holds(text, 1 + std::size_t{data[text]});
-    if (holds(DATA_RECORD_INDEX + k * INDEX_ENTRY_SIZE, INDEX_ENTRY_SIZE) || inText)
-      found.push_back(barcode(entry));
+    if (holds(DATA_RECORD_INDEX + k * INDEX_ENTRY_SIZE, INDEX_ENTRY_SIZE) || inText) found.push_back(barcode(entry));
   }
   return found;
 }

@@ -16,8 +16,7 @@ void WriteBe32(std::uint8_t* p, std::uint32_t v) {
 }
 
 // An index entry: the barcode field, then a data-area offset.
-void WriteEntry(std::uint8_t* image, std::size_t at, const BarcodeField& barcode,
-                std::size_t imageOffset) {
+void WriteEntry(std::uint8_t* image, std::size_t at, const BarcodeField& barcode, std::size_t imageOffset) {
   std::memcpy(image + at, barcode.data(), BARCODE_FIELD_SIZE);
   WriteBe32(image + at + BARCODE_FIELD_SIZE, static_cast<std::uint32_t>(imageOffset - IMAGE_HEADER_SIZE));
 }
@@ -77,9 +76,11 @@ void WriteImageHeader(std::uint8_t* image, std::size_t end) {
 }
 
 void BuildFlashImage(const BarcodeList& list, std::size_t records, std::uint8_t* image) {
-  WriteImage(list, records, [](std::size_t k) { return k; }, image);
+  WriteImage(
+      list, records, [](std::size_t k) { return k; }, image);
 }
 
 void BuildFlashImage(const BarcodeList& list, const std::vector<std::uint32_t>& order, std::uint8_t* image) {
-  WriteImage(list, order.size(), [&](std::size_t k) { return order[k - 1]; }, image);
+  WriteImage(
+      list, order.size(), [&](std::size_t k) { return order[k - 1]; }, image);
 }

@@ -15,8 +15,7 @@ std::size_t FlashImageEnd(const BarcodeList& list, std::size_t records);
 // into `image` (g_imageBuffer, filled with 0xFF by the load job first). The
 // records must be sorted and distinct, and the image must fit:
 // FlashImageEnd(list, n) <= IMAGE_BUFFER_SIZE.
-void BuildFlashImage(const BarcodeList& list, std::size_t records,
-                     std::uint8_t* image = g_imageBuffer);
+void BuildFlashImage(const BarcodeList& list, std::size_t records, std::uint8_t* image = g_imageBuffer);
 // The same with the records in `order` (SortedRecordNumbers), the list
 // itself left as it was read.
 void BuildFlashImage(const BarcodeList& list, const std::vector<std::uint32_t>& order,

@@ -13,9 +13,7 @@ constexpr char UTF8_NAME[] = "UTF-8";
 constexpr char UTF16LE_NAME[] = "UTF-16LE";
 constexpr char UTF16BE_NAME[] = "UTF-16BE";
 
-bool StartsWith(std::string_view bytes, std::string_view prefix) {
-  return bytes.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
 
 bool HasLongSequence(std::string_view utf8) {
   return std::any_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE0; });
@@ -55,8 +53,7 @@ bool ParseListEncoding(std::string_view name, ListEncoding& encoding) {
   return true;
 }
 
-bool ListToGbk(std::string_view file, ListEncoding asked, std::string& gbk, const char*& readAs,
-               std::string& message) {
+bool ListToGbk(std::string_view file, ListEncoding asked, std::string& gbk, const char*& readAs, std::string& message) {
   readAs = nullptr;
   if (asked == ListEncoding::Gbk) return true;
   const bool utf8Mark = StartsWith(file, "\xEF\xBB\xBF");

@@ -20,5 +20,4 @@ bool ParseListEncoding(std::string_view name, ListEncoding& encoding);
 // a character has no GBK form (with its line in the file and the character
 // shown). On success `readAs` is nullptr for GBK (use `file` as it is), or
 // the name of the encoding that was read, with the GBK form in `gbk`.
-bool ListToGbk(std::string_view file, ListEncoding asked, std::string& gbk, const char*& readAs,
-               std::string& message);
+bool ListToGbk(std::string_view file, ListEncoding asked, std::string& gbk, const char*& readAs, std::string& message);

@@ -16,5 +16,4 @@ enum class ListFileStatus {
 };
 
 // `path` is UTF-8.
-ListFileStatus ReadListFile(const std::string& path, std::string& bytes,
-                            std::size_t maxBytes = MAX_LIST_FILE_SIZE);
+ListFileStatus ReadListFile(const std::string& path, std::string& bytes, std::size_t maxBytes = MAX_LIST_FILE_SIZE);

@@ -60,13 +60,12 @@ bool ConvertBarcodeList(std::size_t* imageEnd) {
   const std::vector<std::uint32_t> order = SortedRecordNumbers(list);
   DuplicatePair pair;
   if (FindDuplicateBarcode(list, order, pair))
-    return Fail(FillInMessage(MSG_DUPLICATE, static_cast<long long>(pair.firstLine),
-                              static_cast<long long>(pair.secondLine)));
+    return Fail(
+        FillInMessage(MSG_DUPLICATE, static_cast<long long>(pair.firstLine), static_cast<long long>(pair.secondLine)));
 
   Log(MSG_CONVERTING);
   const std::size_t end = FlashImageEnd(list, records);
-  if (end > IMAGE_BUFFER_SIZE)
-    return Fail(FillInMessage(MSG_IMAGE_TOO_LARGE, static_cast<long long>(end)));
+  if (end > IMAGE_BUFFER_SIZE) return Fail(FillInMessage(MSG_IMAGE_TOO_LARGE, static_cast<long long>(end)));
   BuildFlashImage(list, order);
   Log(MSG_CONVERTED);
   if (imageEnd) *imageEnd = end;

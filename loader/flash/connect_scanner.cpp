@@ -9,15 +9,12 @@
 
 std::uint8_t ConnectScanner() {
   switch (FindScanner()) {
-    case FIND_TARGET:
-      return FIND_TARGET;
-    case FIND_NORMAL:
-      return EnterLoadingMode() == SwitchResult::InLoadingMode ? FIND_TARGET : FIND_NONE;
+    case FIND_TARGET: return FIND_TARGET;
+    case FIND_NORMAL: return EnterLoadingMode() == SwitchResult::InLoadingMode ? FIND_TARGET : FIND_NONE;
     case FIND_DIRECT:
       if (QueryDirectState() == DIRECT_READY) return FIND_DIRECT;
       break;
-    default:
-      break;
+    default: break;
   }
   MainWindow().AppendLog(MSG_NOT_DETECTED);
   return FIND_NONE;

@@ -78,13 +78,11 @@ SectorState CompareSector(const JobDevice& device, std::size_t sectorStart, std:
   const std::uint8_t* data = g_imageBuffer + IMAGE_HEADER_SIZE;
   std::uint8_t readBack[BLOCK_SIZE];
   std::size_t blocks = 0;
-  for (std::size_t n; blocks < BLOCKS_PER_SECTOR && (n = BlockBytes(sectorStart, blocks, dataLength)) > 0;
-       ++blocks) {
+  for (std::size_t n; blocks < BLOCKS_PER_SECTOR && (n = BlockBytes(sectorStart, blocks, dataLength)) > 0; ++blocks) {
     const std::size_t x = sectorStart + blocks * BLOCK_SIZE;
     const FlashCommandResult read = ReadBlock(device.handle(), device.event(), n, g_flashAddress + x, readBack);
     if (read == FlashCommandResult::TimedOut) return SectorState::TimedOut;
-    if (read != FlashCommandResult::Completed || std::memcmp(readBack, data + x, n) != 0)
-      return SectorState::Differs;
+    if (read != FlashCommandResult::Completed || std::memcmp(readBack, data + x, n) != 0) return SectorState::Differs;
   }
   for (std::size_t block = 0; block < blocks; ++block) CountProgress(block);
   return SectorState::Same;
@@ -103,8 +101,7 @@ bool WriteAndVerify(const JobDevice& device, std::size_t dataLength, bool update
       if (state == SectorState::TimedOut) return false;
       if (state == SectorState::Same) continue;
     }
-    if (EraseSector(device.handle(), device.event(), g_flashAddress + sectorStart) ==
-        FlashCommandResult::TimedOut)
+    if (EraseSector(device.handle(), device.event(), g_flashAddress + sectorStart) == FlashCommandResult::TimedOut)
       return false;
     for (std::size_t block = 0; block < BLOCKS_PER_SECTOR; ++block) {
       const std::size_t x = sectorStart + block * BLOCK_SIZE;
@@ -112,13 +109,11 @@ bool WriteAndVerify(const JobDevice& device, std::size_t dataLength, bool update
       const std::size_t size = block < BLOCKS_PER_SECTOR - 1 ? BLOCK_SIZE : LAST_BLOCK_SIZE;
       const bool last = x + size > dataLength;
       const std::size_t n = last ? dataLength - x : size;
-      if (WriteBlock(device.handle(), device.event(), n, g_flashAddress + x, data + x) ==
-          FlashCommandResult::TimedOut)
+      if (WriteBlock(device.handle(), device.event(), n, g_flashAddress + x, data + x) == FlashCommandResult::TimedOut)
         return false;
       // A read-back that failed at once leaves zeros behind; those prove
       // nothing, even where the image holds zeros too.
-      const FlashCommandResult read =
-          ReadBlock(device.handle(), device.event(), n, g_flashAddress + x, readBack);
+      const FlashCommandResult read = ReadBlock(device.handle(), device.event(), n, g_flashAddress + x, readBack);
       if (read == FlashCommandResult::TimedOut) return false;
       if (read != FlashCommandResult::Completed || std::memcmp(readBack, data + x, n) != 0) {
         const std::size_t at = read != FlashCommandResult::Completed
@@ -160,9 +155,8 @@ DownloadResult DownloadImage(DownloadMode how) {
     }
     if (!WriteAndVerify(device, dataLength, how == DownloadMode::Update)) return DownloadResult::Failed;
 
-    const FlashCommandResult finish = mode == FIND_DIRECT
-                                          ? FinishDirect(device.handle(), device.event(), 1)
-                                          : FinishLoading(device.handle(), device.event());
+    const FlashCommandResult finish = mode == FIND_DIRECT ? FinishDirect(device.handle(), device.event(), 1)
+                                                          : FinishLoading(device.handle(), device.event());
     // With no data there was nothing to read back, so the finishing exchange
     // is the only sign that a scanner took the (empty) database.
     if (dataLength == 0 && finish != FlashCommandResult::Completed) {

@@ -29,7 +29,8 @@ struct FailureTexts {
 };
 
 void Report(const FailureTexts& texts, const char* text) {
-  if (texts.asMessageBox) MainWindow().ShowMessage(text); else MainWindow().AppendLog(text);
+  if (texts.asMessageBox) MainWindow().ShowMessage(text);
+  else MainWindow().AppendLog(text);
 }
 
 FlashCommandResult Exchange(hid::Handle device, hid::Event event, const FailureTexts& texts) {
@@ -63,8 +64,8 @@ FlashCommandResult EraseSector(hid::Handle device, hid::Event event, std::uint64
   return Exchange(device, event, ERASE_TEXTS);
 }
 
-FlashCommandResult WriteBlock(hid::Handle device, hid::Event event, std::size_t n,
-                              std::uint64_t address, const std::uint8_t* data) {
+FlashCommandResult WriteBlock(hid::Handle device, hid::Event event, std::size_t n, std::uint64_t address,
+                              const std::uint8_t* data) {
   std::memset(g_outReport, 0, sizeof g_outReport);
   g_outReport[1] = CMD_WRITE_BLOCK;
   g_outReport[2] = static_cast<std::uint8_t>((n + 4) & 0x3F);
@@ -74,8 +75,8 @@ FlashCommandResult WriteBlock(hid::Handle device, hid::Event event, std::size_t 
   return Exchange(device, event, WRITE_TEXTS);
 }
 
-FlashCommandResult ReadBlock(hid::Handle device, hid::Event event, std::size_t n,
-                             std::uint64_t address, std::uint8_t* destination) {
+FlashCommandResult ReadBlock(hid::Handle device, hid::Event event, std::size_t n, std::uint64_t address,
+                             std::uint8_t* destination) {
   g_outReport[1] = CMD_READ_BLOCK;
   g_outReport[2] = 0x05;
   PutAddress(address);

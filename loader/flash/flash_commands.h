@@ -15,10 +15,10 @@ enum class FlashCommandResult {
 };
 
 FlashCommandResult EraseSector(hid::Handle device, hid::Event event, std::uint64_t address);
-FlashCommandResult WriteBlock(hid::Handle device, hid::Event event, std::size_t n,
-                              std::uint64_t address, const std::uint8_t* data);
-FlashCommandResult ReadBlock(hid::Handle device, hid::Event event, std::size_t n,
-                             std::uint64_t address, std::uint8_t* destination);
+FlashCommandResult WriteBlock(hid::Handle device, hid::Event event, std::size_t n, std::uint64_t address,
+                              const std::uint8_t* data);
+FlashCommandResult ReadBlock(hid::Handle device, hid::Event event, std::size_t n, std::uint64_t address,
+                             std::uint8_t* destination);
 FlashCommandResult FinishLoading(hid::Handle device, hid::Event event);
 FlashCommandResult FinishDirect(hid::Handle device, hid::Event event, std::uint8_t flag);
 

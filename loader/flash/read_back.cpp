@@ -21,8 +21,8 @@ FlashCommandResult ReadDataArea(const JobDevice& device, std::size_t from, std::
   for (std::size_t at = from < to ? BlockAt(from).offset : to; at < to;) {
     const FlashBlock block = BlockAt(at);
     const std::size_t n = std::min(block.size, to - block.offset);
-    const FlashCommandResult read =
-        ReadBlock(device.handle(), device.event(), n, DATA_AREA_ADDRESS + block.offset, data.data() + block.offset);
+    const FlashCommandResult read = ReadBlock(device.handle(), device.event(), n, DATA_AREA_ADDRESS + block.offset,
+                                              data.data() + block.offset);
     if (read != FlashCommandResult::Completed) return read;
     at = block.offset + block.size;
   }
@@ -123,6 +123,5 @@ ReadBackResult ReadLoadedDatabase(std::vector<std::uint8_t>& data) {
 
 ReadBackResult CompareLoadedData(const std::uint8_t* expected, std::size_t length, std::size_t& differsAt) {
   differsAt = length;
-  return OnScanner(
-      [&](const JobDevice& device) { return CompareData(device, expected, length, differsAt); });
+  return OnScanner([&](const JobDevice& device) { return CompareData(device, expected, length, differsAt); });
 }

@@ -7,8 +7,8 @@
 
 std::string FormatLogEntry(const hid::LocalTime& t, std::string_view text) {
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "-----%04d-%02d-%02d  %02d:%02d:%02d:%03d-----\r\n", t.year, t.month,
-                t.day, t.hour, t.minute, t.second, t.milliseconds);
+  std::snprintf(stamp, sizeof stamp, "-----%04d-%02d-%02d  %02d:%02d:%02d:%03d-----\r\n", t.year, t.month, t.day,
+                t.hour, t.minute, t.second, t.milliseconds);
   std::string entry = stamp;
   entry.append(text);
   entry += "\r\n\r\n";

@@ -5,9 +5,7 @@
 
 namespace {
 
-bool After(const std::optional<std::uint32_t>& limit, std::uint32_t report) {
-  return limit && report > *limit;
-}
+bool After(const std::optional<std::uint32_t>& limit, std::uint32_t report) { return limit && report > *limit; }
 
 }  // namespace
 
@@ -19,7 +17,7 @@ const char* FrontEndRefusal(std::string_view option) {
 }
 
 bool CheckFrontEndOptions(const VirtualOptions& options, std::string& error) {
-  const char* given = options.stallAfter ? "stall-after"
+  const char* given = options.stallAfter   ? "stall-after"
                       : options.countGiven ? "count"
                       : options.plugMs     ? "plug-ms"
                       : options.sinceMs    ? "since"
@@ -46,10 +44,8 @@ void ScannerFrontEnd::TakeOutput(const std::uint8_t* data, std::size_t size, std
   }
   // A report behind "%%SpecCodeFC" finds the scanner already leaving: it goes at once.
   if (departAtMs_ || model_.Switch() == SwitchState::Leaving) {
-    if (!departAtMs_)
-      LeaveAt(nowMs, true);
-    else if (*departAtMs_ > nowMs)
-      departAtMs_ = nowMs;
+    if (!departAtMs_) LeaveAt(nowMs, true);
+    else if (*departAtMs_ > nowMs) departAtMs_ = nowMs;
     return;
   }
   const std::uint32_t report = ++scannerReports_;
@@ -65,8 +61,8 @@ void ScannerFrontEnd::TakeOutput(const std::uint8_t* data, std::size_t size, std
     if (leaves) LeaveAt(nowMs, true);  // no answer to wait for: it goes at once
     return;
   }
-  if (After(options_.corruptAfter, report) && (*answer)[1] == CMD_READ_BLOCK &&
-      (*answer)[2] == ANSWER_OK && (*answer)[3] > 0)
+  if (After(options_.corruptAfter, report) && (*answer)[1] == CMD_READ_BLOCK && (*answer)[2] == ANSWER_OK &&
+      (*answer)[3] > 0)
     (*answer)[3 + (*answer)[3]] ^= 0x01;  // the block's last data byte
   std::uint64_t due = nowMs + options_.latencyMs;
   if ((*answer)[1] == CMD_ERASE_SECTOR) due += options_.eraseMs;
@@ -118,8 +114,7 @@ std::vector<BusStep> ScannerFrontEnd::TakeDue(std::uint64_t nowMs) {
 std::string ScannerFrontEnd::ClockLine() const {
   const std::optional<ScannerClock>& c = model_.GivenClock();
   if (!c) return "[virtual] clock=none";
-  return "[virtual] clock=" +
-         FormatIsoLocalTime(c->year, c->month, c->day, c->hour, c->minute, c->second) +
+  return "[virtual] clock=" + FormatIsoLocalTime(c->year, c->month, c->day, c->hour, c->minute, c->second) +
          " weekday=" + std::to_string(c->weekday);
 }
 

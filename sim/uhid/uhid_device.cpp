@@ -28,8 +28,8 @@ bool UhidDevice::Send(std::string& error) {
   return false;
 }
 
-bool UhidDevice::Create(const std::string& name, const std::string& phys, std::uint16_t vendor,
-                        std::uint16_t product, const std::vector<std::uint8_t>& descriptor, std::string& error) {
+bool UhidDevice::Create(const std::string& name, const std::string& phys, std::uint16_t vendor, std::uint16_t product,
+                        const std::vector<std::uint8_t>& descriptor, std::string& error) {
   Destroy();
   if (descriptor.size() > sizeof event_->u.create2.rd_data) {
     error = "report descriptor too long";
@@ -42,10 +42,8 @@ bool UhidDevice::Create(const std::string& name, const std::string& phys, std::u
   }
   std::memset(event_.get(), 0, sizeof *event_);
   event_->type = UHID_CREATE2;
-  std::snprintf(reinterpret_cast<char*>(event_->u.create2.name), sizeof event_->u.create2.name, "%s",
-                name.c_str());
-  std::snprintf(reinterpret_cast<char*>(event_->u.create2.phys), sizeof event_->u.create2.phys, "%s",
-                phys.c_str());
+  std::snprintf(reinterpret_cast<char*>(event_->u.create2.name), sizeof event_->u.create2.name, "%s", name.c_str());
+  std::snprintf(reinterpret_cast<char*>(event_->u.create2.phys), sizeof event_->u.create2.phys, "%s", phys.c_str());
   event_->u.create2.rd_size = static_cast<std::uint16_t>(descriptor.size());
   event_->u.create2.bus = BUS_USB;
   event_->u.create2.vendor = vendor;
@@ -93,8 +91,7 @@ bool UhidDevice::ReadEvent(const OutputSink& output, std::string& error) {
   }
   switch (event_->type) {
     case UHID_OUTPUT:
-      if (event_->u.output.rtype == UHID_OUTPUT_REPORT)
-        output(event_->u.output.data, event_->u.output.size);
+      if (event_->u.output.rtype == UHID_OUTPUT_REPORT) output(event_->u.output.data, event_->u.output.size);
       return true;
     case UHID_GET_REPORT: {
       const std::uint32_t id = event_->u.get_report.id;

@@ -78,8 +78,7 @@ class Stopwatch {
  public:
   std::uint64_t NowMs() const {
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
-            .count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
   }
 
  private:
@@ -108,8 +107,7 @@ class FrontEndProgram {
       error = "the flash file " + options_.flashFile + ": " + reason;
       return false;
     }
-    if (!options_.flashFile.empty() && !front_.Model().Flash().LoadFile(options_.flashFile, error))
-      return false;
+    if (!options_.flashFile.empty() && !front_.Model().Flash().LoadFile(options_.flashFile, error)) return false;
     signals_ = SignalDescriptor();
     if (signals_ < 0) {
       error = std::string("signalfd: ") + std::strerror(errno);
@@ -128,10 +126,12 @@ class FrontEndProgram {
         return false;
       }
       if (fds[0].revents) return true;
-      if (fds[1].revents && !device_.ReadEvent([this](const std::uint8_t* data, std::size_t size) {
-            if (options_.trace) PrintReport(TRACE_OUT, data, size);
-            front_.TakeOutput(data, size, clock_.NowMs());
-          }, error))
+      if (fds[1].revents && !device_.ReadEvent(
+                                [this](const std::uint8_t* data, std::size_t size) {
+                                  if (options_.trace) PrintReport(TRACE_OUT, data, size);
+                                  front_.TakeOutput(data, size, clock_.NowMs());
+                                },
+                                error))
         return false;
       for (const BusStep& step : front_.TakeDue(clock_.NowMs()))
         if (!Carry(step, error)) return false;
@@ -163,8 +163,7 @@ class FrontEndProgram {
   }
 
   bool Arrive(std::uint16_t product, std::string& error) {
-    if (!device_.Create(DEVICE_NAME, phys_, SCANNER_VID, product, ScannerReportDescriptor(order_), error))
-      return false;
+    if (!device_.Create(DEVICE_NAME, phys_, SCANNER_VID, product, ScannerReportDescriptor(order_), error)) return false;
     std::printf("[uhid] on the bus as 0x%04X\n", product);
     return true;
   }
@@ -181,8 +180,7 @@ class FrontEndProgram {
         device_.Destroy();
         std::printf("[uhid] off the bus\n");
         return true;
-      case BusStep::Kind::Arrive:
-        return Arrive(step.productId, error);
+      case BusStep::Kind::Arrive: return Arrive(step.productId, error);
     }
     return true;
   }
@@ -208,8 +206,7 @@ int Run(int argc, char** argv) {
   }
   if (argc > next && std::string_view(argv[next]).starts_with(COLLECTIONS)) {
     if (!ParseCollectionOrder(std::string_view(argv[next]).substr(COLLECTIONS.size()), order)) {
-      std::fprintf(stderr, "virtual-scanner-uhid: %s: keyboard-first or vendor-first\n%s", argv[next],
-                   Usage().c_str());
+      std::fprintf(stderr, "virtual-scanner-uhid: %s: keyboard-first or vendor-first\n%s", argv[next], Usage().c_str());
       return EXIT_USAGE;
     }
     ++next;
@@ -219,8 +216,7 @@ int Run(int argc, char** argv) {
   if (argc > next && std::string_view(argv[next]).starts_with(PORT)) {
     port = std::string(argv[next] + PORT.size());
     if (port.empty() || port.find_first_not_of("0123456789.") != std::string::npos) {
-      std::fprintf(stderr, "virtual-scanner-uhid: %s: a USB port, such as 2 or 1.3\n%s", argv[next],
-                   Usage().c_str());
+      std::fprintf(stderr, "virtual-scanner-uhid: %s: a USB port, such as 2 or 1.3\n%s", argv[next], Usage().c_str());
       return EXIT_USAGE;
     }
     ++next;
@@ -231,8 +227,7 @@ int Run(int argc, char** argv) {
   }
   VirtualOptions options;
   std::string error;
-  if (!ParseVirtualOptions(argc > next ? argv[next] : "", options, error) ||
-      !CheckFrontEndOptions(options, error)) {
+  if (!ParseVirtualOptions(argc > next ? argv[next] : "", options, error) || !CheckFrontEndOptions(options, error)) {
     std::fprintf(stderr, "virtual-scanner-uhid: %s\n%s", error.c_str(), Usage().c_str());
     return EXIT_USAGE;
   }

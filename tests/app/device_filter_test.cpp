@@ -11,8 +11,8 @@ namespace {
 
 struct FilterCase {
   const char* name;
-  const char* path;  // --device
-  const char* port;  // --port
+  const char* path;    // --device
+  const char* port;    // --port
   const char* loaded;  // the port whose flash the download wrote, or "" for none
 };
 
@@ -41,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"FirstScannersVendorCollection", "virtual:v1#vid_0581&pid_0110&col02#vendor", "", "v1"},
         FilterCase{"AKeyboardCollection", "virtual:v2#vid_0581&pid_0110&col01#keyboard", "", ""},
         FilterCase{"TheMouse", "virtual:hid#vid_046d&pid_c077#mouse", "", ""},
-        FilterCase{"NoSuchPath", "/dev/hidraw9", "", ""},
-        FilterCase{"SecondPort", "", "v2", "v2"},
+        FilterCase{"NoSuchPath", "/dev/hidraw9", "", ""}, FilterCase{"SecondPort", "", "v2", "v2"},
         FilterCase{"NoSuchPort", "", "v3", ""}),
     [](const ::testing::TestParamInfo<FilterCase>& param) { return std::string(param.param.name); });
 

@@ -58,22 +58,37 @@ std::string Fifo(const TempFolder& folder) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReadWholeFileTest,
     ::testing::Values(
-        ReadCase{"RegularFile", [](const TempFolder& f, int&) { return f.Write("a", std::string("ab\0c", 4)); },
-                 {10, true}, ReadResult::Read, std::string("ab\0c", 4)},
-        ReadCase{"EmptyFile", [](const TempFolder& f, int&) { return f.Write("a", ""); }, {10, true},
-                 ReadResult::Read, ""},
-        ReadCase{"AtTheLimit", [](const TempFolder& f, int&) { return f.Write("a", "0123456789"); }, {10, false},
-                 ReadResult::Read, "0123456789"},
-        ReadCase{"OneByteOverTheLimit", [](const TempFolder& f, int&) { return f.Write("a", "0123456789X"); },
-                 {10, false}, ReadResult::TooLarge, ""},
-        ReadCase{"Missing", [](const TempFolder& f, int&) { return f.PathOf("none"); }, {10, false},
-                 ReadResult::Missing, ""},
-        ReadCase{"EmptyPath", [](const TempFolder&, int&) { return std::string(); }, {10, false},
-                 ReadResult::Missing, ""},
-        ReadCase{"Folder", [](const TempFolder& f, int&) { return f.PathOf(""); }, {10, false},
-                 ReadResult::NotRegular, ""},
-        ReadCase{"FifoWithoutWriter", [](const TempFolder& f, int&) { return Fifo(f); }, {10, false},
-                 ReadResult::NotRegular, ""},
+        ReadCase{"RegularFile",
+                 [](const TempFolder& f, int&) { return f.Write("a", std::string("ab\0c", 4)); },
+                 {10, true},
+                 ReadResult::Read,
+                 std::string("ab\0c", 4)},
+        ReadCase{
+            "EmptyFile", [](const TempFolder& f, int&) { return f.Write("a", ""); }, {10, true}, ReadResult::Read, ""},
+        ReadCase{"AtTheLimit",
+                 [](const TempFolder& f, int&) { return f.Write("a", "0123456789"); },
+                 {10, false},
+                 ReadResult::Read,
+                 "0123456789"},
+        ReadCase{"OneByteOverTheLimit",
+                 [](const TempFolder& f, int&) { return f.Write("a", "0123456789X"); },
+                 {10, false},
+                 ReadResult::TooLarge,
+                 ""},
+        ReadCase{"Missing",
+                 [](const TempFolder& f, int&) { return f.PathOf("none"); },
+                 {10, false},
+                 ReadResult::Missing,
+                 ""},
+        ReadCase{
+            "EmptyPath", [](const TempFolder&, int&) { return std::string(); }, {10, false}, ReadResult::Missing, ""},
+        ReadCase{
+            "Folder", [](const TempFolder& f, int&) { return f.PathOf(""); }, {10, false}, ReadResult::NotRegular, ""},
+        ReadCase{"FifoWithoutWriter",
+                 [](const TempFolder& f, int&) { return Fifo(f); },
+                 {10, false},
+                 ReadResult::NotRegular,
+                 ""},
         ReadCase{"FifoWithAWriter",
                  [](const TempFolder& f, int& held) {
                    const std::string path = Fifo(f);
@@ -82,9 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(::write(held, "abc", 3), 3);
                    return path;
                  },
-                 {10, true}, ReadResult::NotRegular, ""},
-        ReadCase{"EndlessDevice", [](const TempFolder&, int&) { return std::string("/dev/zero"); },
-                 {10, false}, ReadResult::NotRegular, ""},
+                 {10, true},
+                 ReadResult::NotRegular,
+                 ""},
+        ReadCase{"EndlessDevice",
+                 [](const TempFolder&, int&) { return std::string("/dev/zero"); },
+                 {10, false},
+                 ReadResult::NotRegular,
+                 ""},
         ReadCase{"OpenForWritingElsewhere",
                  [](const TempFolder& f, int& held) {
                    const std::string path = f.Write("a", "half a rec");
@@ -92,21 +112,27 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_GE(held, 0);
                    return path;
                  },
-                 {100, true}, ReadResult::BeingWritten, ""},
+                 {100, true},
+                 ReadResult::BeingWritten,
+                 ""},
         ReadCase{"OpenForWritingButNotAsked",
                  [](const TempFolder& f, int& held) {
                    const std::string path = f.Write("a", "flash");
                    held = ::open(path.c_str(), O_WRONLY);
                    return path;
                  },
-                 {100, false}, ReadResult::Read, "flash"},
+                 {100, false},
+                 ReadResult::Read,
+                 "flash"},
         ReadCase{"OpenForReadingElsewhere",
                  [](const TempFolder& f, int& held) {
                    const std::string path = f.Write("a", "list");
                    held = ::open(path.c_str(), O_RDONLY);
                    return path;
                  },
-                 {100, true}, ReadResult::Read, "list"}),
+                 {100, true},
+                 ReadResult::Read,
+                 "list"}),
     [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
 
 TEST(WriteWholeFile, ReplacesTheOldFileAndKeepsItsMode) {
@@ -162,22 +188,22 @@ TEST_P(WriteWholeFileFailure, LeavesEverythingAsItWasAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteWholeFileFailure,
-    ::testing::Values(
-        WriteFailure{"MissingFolder", [](const TempFolder& f) { return f.PathOf("none/image.bin"); },
-                     "No such file or directory"},
-        WriteFailure{"AFolder",
-                     [](const TempFolder& f) {
-                       std::filesystem::create_directory(f.PathOf("image.bin"));
-                       return f.PathOf("image.bin");
-                     },
-                     "is a folder"},
-        WriteFailure{"AFifo",
-                     [](const TempFolder& f) {
-                       ::mkfifo(f.PathOf("image.bin").c_str(), 0600);
-                       return f.PathOf("image.bin");
-                     },
-                     "is not a regular file"},
-        WriteFailure{"EmptyPath", [](const TempFolder&) { return std::string(); }, "No such file or directory"}),
+    ::testing::Values(WriteFailure{"MissingFolder", [](const TempFolder& f) { return f.PathOf("none/image.bin"); },
+                                   "No such file or directory"},
+                      WriteFailure{"AFolder",
+                                   [](const TempFolder& f) {
+                                     std::filesystem::create_directory(f.PathOf("image.bin"));
+                                     return f.PathOf("image.bin");
+                                   },
+                                   "is a folder"},
+                      WriteFailure{"AFifo",
+                                   [](const TempFolder& f) {
+                                     ::mkfifo(f.PathOf("image.bin").c_str(), 0600);
+                                     return f.PathOf("image.bin");
+                                   },
+                                   "is not a regular file"},
+                      WriteFailure{"EmptyPath", [](const TempFolder&) { return std::string(); },
+                                   "No such file or directory"}),
     [](const ::testing::TestParamInfo<WriteFailure>& param) { return std::string(param.param.name); });
 
 TEST(SameFile, KnowsAFileByItselfNotByItsName) {

@@ -32,17 +32,16 @@ TEST_P(Discovery, GivesTheCodeOfTheIdentity) {
   EXPECT_TRUE(window_.events.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothPrograms, Discovery,
-    ::testing::Values(DiscoveryCase{"normal", &LOADER_PROFILE, FIND_NORMAL},
-                      DiscoveryCase{"loading", &LOADER_PROFILE, FIND_TARGET},
-                      DiscoveryCase{"direct", &LOADER_PROFILE, FIND_DIRECT},
-                      DiscoveryCase{"absent", &LOADER_PROFILE, FIND_NONE},
-                      DiscoveryCase{"normal", &CLOCK_PROFILE, FIND_TARGET},
-                      DiscoveryCase{"loading", &CLOCK_PROFILE, FIND_NONE},
-                      DiscoveryCase{"direct", &CLOCK_PROFILE, FIND_DIRECT},
-                      DiscoveryCase{"absent", &CLOCK_PROFILE, FIND_NONE}),
-    Name);
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Discovery,
+                         ::testing::Values(DiscoveryCase{"normal", &LOADER_PROFILE, FIND_NORMAL},
+                                           DiscoveryCase{"loading", &LOADER_PROFILE, FIND_TARGET},
+                                           DiscoveryCase{"direct", &LOADER_PROFILE, FIND_DIRECT},
+                                           DiscoveryCase{"absent", &LOADER_PROFILE, FIND_NONE},
+                                           DiscoveryCase{"normal", &CLOCK_PROFILE, FIND_TARGET},
+                                           DiscoveryCase{"loading", &CLOCK_PROFILE, FIND_NONE},
+                                           DiscoveryCase{"direct", &CLOCK_PROFILE, FIND_DIRECT},
+                                           DiscoveryCase{"absent", &CLOCK_PROFILE, FIND_NONE}),
+                         Name);
 
 struct IdentifierCase {
   const char* name;

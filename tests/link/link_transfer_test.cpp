@@ -85,8 +85,8 @@ TEST_P(ReadWithinTimeOut, TakesAnAnswerUpToTheLastMillisecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Latencies, ReadWithinTimeOut,
-                         ::testing::Values(LatencyCase{0, false}, LatencyCase{999, false},
-                                           LatencyCase{1000, false}, LatencyCase{1001, true}));
+                         ::testing::Values(LatencyCase{0, false}, LatencyCase{999, false}, LatencyCase{1000, false},
+                                           LatencyCase{1001, true}));
 
 TEST_F(Transfers, StalledWriteGivesUpAfterFourSecondsWithOneMessage) {
   for (const LinkProfile* profile : {&LOADER_PROFILE, &CLOCK_PROFILE}) {

@@ -45,9 +45,8 @@ TEST_P(TextReport, CarriesAtMost61BytesUnderTheMaskedLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, TextReport,
-                         ::testing::Values(FillCase{10, 0x0A, 10}, FillCase{12, 0x0C, 12},
-                                           FillCase{61, 0x3D, 61}, FillCase{62, 0x3E, 61},
-                                           FillCase{63, 0x3F, 61}, FillCase{64, 0x00, 61}));
+                         ::testing::Values(FillCase{10, 0x0A, 10}, FillCase{12, 0x0C, 12}, FillCase{61, 0x3D, 61},
+                                           FillCase{62, 0x3E, 61}, FillCase{63, 0x3F, 61}, FillCase{64, 0x00, 61}));
 
 // --- ConnectScanner by the first search's result ----------------------------
 
@@ -59,7 +58,7 @@ struct ConnectCase {
   Staging staging;
   std::uint8_t result;
   Events events;
-  Bytes commands;  // command letters of the reports that reached the scanner
+  Bytes commands;                       // command letters of the reports that reached the scanner
   bool laterReportsUnanswered = false;  // a mute that lasts: the erase job's erase goes unanswered too
 };
 
@@ -112,37 +111,51 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectCase{"LoadingModeSendsNothing", "loading", Staging::None, FIND_TARGET, {}, {}},
         ConnectCase{"NormalModeIsSwitched", "normal", Staging::None, FIND_TARGET, {}, Hex("4B 4B")},
         ConnectCase{"DirectModeReady", "direct", Staging::None, FIND_DIRECT, {}, Hex("64")},
-        ConnectCase{"DirectModeNotReady", "direct,query=0", Staging::None, FIND_NONE,
-                    {"log:未检测到设备"}, Hex("64")},
-        ConnectCase{"DirectModeBusy", "direct,query=2", Staging::None, FIND_NONE,
-                    {"log:未检测到设备"}, Hex("64")},
-        ConnectCase{"DirectQueryWriteStalls", "direct,stall-after=0", Staging::None, FIND_NONE,
-                    {"message:烧录超时!", "log:未检测到设备"}, {}},
-        ConnectCase{"DirectQueryUnanswered", "direct,mute-after=0", Staging::None, FIND_NONE,
-                    {"log:未检测到设备"}, Hex("64")},
+        ConnectCase{"DirectModeNotReady", "direct,query=0", Staging::None, FIND_NONE, {"log:未检测到设备"}, Hex("64")},
+        ConnectCase{"DirectModeBusy", "direct,query=2", Staging::None, FIND_NONE, {"log:未检测到设备"}, Hex("64")},
+        ConnectCase{"DirectQueryWriteStalls",
+                    "direct,stall-after=0",
+                    Staging::None,
+                    FIND_NONE,
+                    {"message:烧录超时!", "log:未检测到设备"},
+                    {}},
+        ConnectCase{
+            "DirectQueryUnanswered", "direct,mute-after=0", Staging::None, FIND_NONE, {"log:未检测到设备"}, Hex("64")},
         // The query counts a path it cannot open as ready; the job's own open fails later.
-        ConnectCase{"DirectPathCannotBeOpened", "direct", Staging::RefuseOverlappedOpen,
-                    FIND_DIRECT, {"log:设备不存在"}, {}},
+        ConnectCase{
+            "DirectPathCannotBeOpened", "direct", Staging::RefuseOverlappedOpen, FIND_DIRECT, {"log:设备不存在"}, {}},
         ConnectCase{"NoScanner", "absent", Staging::None, FIND_NONE, {"log:未检测到设备"}, {}},
-        ConnectCase{"NeverComesBack", "normal,no-return", Staging::None, FIND_NONE,
-                    {"log:未检测到设备"}, Hex("4B 4B")},
-        ConnectCase{"FirstTextWriteStalls", "normal,stall-after=0", Staging::None, FIND_NONE,
-                    {SYNC_TIMED_OUT_BOX, "log:发送失败！"}, {}},
-        ConnectCase{"SecondTextWriteStalls", "normal,stall-after=1", Staging::None, FIND_NONE,
-                    {SYNC_TIMED_OUT_BOX, "log:发送失败！"}, Hex("4B")},
-        ConnectCase{"FirstTextUnanswered", "normal,mute-after=0", Staging::None, FIND_NONE,
-                    {SYNC_TIMED_OUT_BOX, "log:响应失败！"}, Hex("4B")},
+        ConnectCase{"NeverComesBack", "normal,no-return", Staging::None, FIND_NONE, {"log:未检测到设备"}, Hex("4B 4B")},
+        ConnectCase{"FirstTextWriteStalls",
+                    "normal,stall-after=0",
+                    Staging::None,
+                    FIND_NONE,
+                    {SYNC_TIMED_OUT_BOX, "log:发送失败！"},
+                    {}},
+        ConnectCase{"SecondTextWriteStalls",
+                    "normal,stall-after=1",
+                    Staging::None,
+                    FIND_NONE,
+                    {SYNC_TIMED_OUT_BOX, "log:发送失败！"},
+                    Hex("4B")},
+        ConnectCase{"FirstTextUnanswered",
+                    "normal,mute-after=0",
+                    Staging::None,
+                    FIND_NONE,
+                    {SYNC_TIMED_OUT_BOX, "log:响应失败！"},
+                    Hex("4B")},
         // Without the answer the scanner goes at once; the read then fails at
         // once, which counts as done, and the scanner comes back.
-        ConnectCase{"SecondTextUnanswered", "normal,mute-after=1", Staging::None, FIND_TARGET, {},
-                    Hex("4B 4B"), true},
-        ConnectCase{"TextPathCannotBeOpened", "normal", Staging::RefuseSyncOpen, FIND_NONE,
-                    {"log:设备不存在"}, {}},
-        ConnectCase{"UnpluggedBetweenTheTexts", "normal", Staging::LeaveAtFirstPause, FIND_NONE, {},
-                    Hex("4B")},
+        ConnectCase{"SecondTextUnanswered", "normal,mute-after=1", Staging::None, FIND_TARGET, {}, Hex("4B 4B"), true},
+        ConnectCase{"TextPathCannotBeOpened", "normal", Staging::RefuseSyncOpen, FIND_NONE, {"log:设备不存在"}, {}},
+        ConnectCase{"UnpluggedBetweenTheTexts", "normal", Staging::LeaveAtFirstPause, FIND_NONE, {}, Hex("4B")},
         // Gone with the second write: that text counts as sent, and no scanner returns.
-        ConnectCase{"UnpluggedAtTheSecondText", "normal,unplug-after=1", Staging::None, FIND_NONE,
-                    {"log:未检测到设备"}, Hex("4B")}),
+        ConnectCase{"UnpluggedAtTheSecondText",
+                    "normal,unplug-after=1",
+                    Staging::None,
+                    FIND_NONE,
+                    {"log:未检测到设备"},
+                    Hex("4B")}),
     Name);
 
 class Switch : public ScannerFixture {};
@@ -189,10 +202,9 @@ TEST_P(SixHundredSearches, DecideTheSwitch) {
   EXPECT_EQ(scanner().searches, 1u + 2u + 600u);  // the first, one per text, then the waiting
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BackJustInTimeOrNot, SixHundredSearches,
-    ::testing::Values(GiveUpCase{60000, FIND_TARGET, 60100, {}},
-                      GiveUpCase{60001, FIND_NONE, 60200, {"log:未检测到设备"}}));
+INSTANTIATE_TEST_SUITE_P(BackJustInTimeOrNot, SixHundredSearches,
+                         ::testing::Values(GiveUpCase{60000, FIND_TARGET, 60100, {}},
+                                           GiveUpCase{60001, FIND_NONE, 60200, {"log:未检测到设备"}}));
 
 TEST_F(Switch, ScannerBackAtOnceIsFoundByTheFirstWaitingSearch) {
   Start("normal,switch-ms=100");

@@ -38,8 +38,7 @@ TEST(CivilTime, AddingCarriesIntoTheNextYear) {
 TEST(CivilTime, IsoTextRoundTrip) {
   hid::LocalTime t;
   ASSERT_TRUE(ParseIsoLocalTime("2024-03-05T14:07:09", t));
-  EXPECT_EQ(FormatIsoLocalTime(t.year, t.month, t.day, t.hour, t.minute, t.second),
-            "2024-03-05T14:07:09");
+  EXPECT_EQ(FormatIsoLocalTime(t.year, t.month, t.day, t.hour, t.minute, t.second), "2024-03-05T14:07:09");
   EXPECT_FALSE(ParseIsoLocalTime("2024-03-05T14:07:09Z", t));
   EXPECT_FALSE(ParseIsoLocalTime("2024-03-05T14:60:09", t));
 }

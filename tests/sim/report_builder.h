@@ -88,8 +88,8 @@ inline Report Text(std::string_view text) {
 }
 
 // The binary time report of a normal-mode scanner.
-inline Report BinaryTime(unsigned year, unsigned month, unsigned day, unsigned hour,
-                         unsigned minute, unsigned second, unsigned weekday) {
+inline Report BinaryTime(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second,
+                         unsigned weekday) {
   Report r = Blank(CMD_FINISH_DIRECT);
   r[2] = 0x01;
   const unsigned fields[7] = {year - 2000, month, day, hour, minute, second, weekday};

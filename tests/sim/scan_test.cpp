@@ -21,18 +21,14 @@ namespace {
 constexpr std::uint32_t DATA_AREA = 0x120000;
 constexpr std::size_t RECORD_INDEX = 0x500;
 
-void PutEntry(std::vector<std::uint8_t>& data, std::size_t at, const std::string& barcode,
-              std::size_t offset) {
-  for (std::size_t i = 0; i < 13; ++i)
-    data[at + i] = i < barcode.size() ? static_cast<std::uint8_t>(barcode[i]) : 0xFF;
-  for (std::size_t i = 0; i < 4; ++i)
-    data[at + 13 + i] = static_cast<std::uint8_t>(offset >> (24 - 8 * i));
+void PutEntry(std::vector<std::uint8_t>& data, std::size_t at, const std::string& barcode, std::size_t offset) {
+  for (std::size_t i = 0; i < 13; ++i) data[at + i] = i < barcode.size() ? static_cast<std::uint8_t>(barcode[i]) : 0xFF;
+  for (std::size_t i = 0; i < 4; ++i) data[at + 13 + i] = static_cast<std::uint8_t>(offset >> (24 - 8 * i));
 }
 
 // The data area of a database of sorted records: group size, group index,
 // record index, texts; offsets big-endian from the data area's first byte.
-std::vector<std::uint8_t> BuildDataArea(
-    const std::vector<std::pair<std::string, std::string>>& records) {
+std::vector<std::uint8_t> BuildDataArea(const std::vector<std::pair<std::string, std::string>>& records) {
   const std::size_t n = records.size(), q = n / 64, rest = n % 64;
   std::size_t textAt = RECORD_INDEX + 17 * n, size = textAt;
   for (const auto& record : records) size += 1 + record.second.size();
@@ -64,10 +60,8 @@ void Download(VirtualScanner& scanner, const std::vector<std::uint8_t>& data) {
     const std::size_t end = std::min(data.size(), sector + 4096);
     for (std::size_t x = sector; x < end; x += 52) {
       const std::size_t n = std::min<std::size_t>(52, end - x);
-      ASSERT_EQ(
-          host.Exchange(r::Write(static_cast<std::uint32_t>(DATA_AREA + x), data.data() + x, n),
-                        answer),
-          hid::Transfer::Completed);
+      ASSERT_EQ(host.Exchange(r::Write(static_cast<std::uint32_t>(DATA_AREA + x), data.data() + x, n), answer),
+                hid::Transfer::Completed);
     }
   }
 }
@@ -118,8 +112,7 @@ TEST(VirtualScan, FindsEachRecordOfASmallDatabase) {
 TEST(VirtualScan, FindsRecordsInGroupsOfSeveral) {
   VirtualScanner scanner(StartingAs(Identity::Direct));
   std::vector<std::pair<std::string, std::string>> records;
-  for (std::size_t i = 0; i < 150; ++i)
-    records.push_back({Digits(i), "text " + std::to_string(i) + "\n"});
+  for (std::size_t i = 0; i < 150; ++i) records.push_back({Digits(i), "text " + std::to_string(i) + "\n"});
   const auto data = BuildDataArea(records);
   ASSERT_GT(data.size(), 4096u);  // two sectors
   EXPECT_EQ(data[0x1C], 3);       // 150 = 2 * 64 + 22

@@ -23,8 +23,7 @@ std::vector<std::uint8_t> Bytes(const Report& report, std::size_t count) {
 // The builders must give these known reports byte for byte, or the table
 // below would test the model against a wrong idea of a good report.
 TEST(ReportBuilder, GivesKnownReportsByteForByte) {
-  EXPECT_EQ(Bytes(r::Erase(DATA_AREA), 8),
-            (std::vector<std::uint8_t>{0xBA, 0x47, 0x04, 0x00, 0x12, 0x00, 0x00, 0x5D}));
+  EXPECT_EQ(Bytes(r::Erase(DATA_AREA), 8), (std::vector<std::uint8_t>{0xBA, 0x47, 0x04, 0x00, 0x12, 0x00, 0x00, 0x5D}));
   EXPECT_EQ(Bytes(r::Read(DATA_AREA, 52), 9),
             (std::vector<std::uint8_t>{0xBA, 0x49, 0x05, 0x00, 0x12, 0x00, 0x00, 0x34, 0x94}));
   EXPECT_EQ(Bytes(r::FinishLoading(), 9),
@@ -57,10 +56,9 @@ Report WithAdded(Report report, std::size_t index, std::uint8_t delta) {
   return report;
 }
 
-const std::uint8_t kData52[52] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
-                                  14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
-                                  27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39,
-                                  40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52};
+const std::uint8_t kData52[52] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                  19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
+                                  37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52};
 
 // A write report that claims 53 data bytes, with a correct sum, so that only
 // the length byte is wrong.
@@ -113,8 +111,7 @@ const ReportCase kCases[] = {
     {"text command of 61 bytes", N, [] { return r::Text(std::string(61, 'x')); }, nullptr},
     {"clock text in direct mode", D, [] { return r::Text("%%SpecCode8820240305140709"); }, nullptr},
     {"binary time", N, [] { return r::BinaryTime(2024, 3, 5, 14, 7, 9, 2); }, nullptr},
-    {"binary time, last second of a leap year", N,
-     [] { return r::BinaryTime(2024, 12, 31, 23, 59, 59, 2); }, nullptr},
+    {"binary time, last second of a leap year", N, [] { return r::BinaryTime(2024, 12, 31, 23, 59, 59, 2); }, nullptr},
 
     // Framing.
     {"wrong report ID", L, [] { return With(r::Erase(DATA_AREA), 0, 0x00); }, "report ID"},
@@ -122,15 +119,13 @@ const ReportCase kCases[] = {
 
     // Erase.
     {"erase, wrong sum", L, [] { return WithAdded(r::Erase(DATA_AREA), 7, 1); }, "sum"},
-    {"erase, wrong length byte", L, [] { return With(r::Erase(DATA_AREA), 2, 0x05); },
-     "length byte"},
+    {"erase, wrong length byte", L, [] { return With(r::Erase(DATA_AREA), 2, 0x05); }, "length byte"},
     {"erase, unaligned", L, [] { return r::Erase(DATA_AREA + 1); }, "not aligned"},
     {"erase, half a sector in", D, [] { return r::Erase(DATA_AREA + 2048); }, "not aligned"},
     {"erase, past the flash", L, [] { return r::Erase(0x400000); }, "outside"},
 
     // Write.
-    {"write, wrong sum", L, [] { return WithAdded(r::Write(DATA_AREA, kData52, 10), 17, 1); },
-     "sum"},
+    {"write, wrong sum", L, [] { return WithAdded(r::Write(DATA_AREA, kData52, 10), 17, 1); }, "sum"},
     {"write, sum over one byte too few", L,
      [] {
        Report report = r::Write(DATA_AREA, kData52, 10);
@@ -138,17 +133,15 @@ const ReportCase kCases[] = {
        return report;
      },
      "sum"},
-    {"write, length byte below 4", L, [] { return With(r::Write(DATA_AREA, nullptr, 0), 2, 3); },
-     "length byte"},
+    {"write, length byte below 4", L, [] { return With(r::Write(DATA_AREA, nullptr, 0), 2, 3); }, "length byte"},
     {"write of 53 bytes", L, Write53, "length byte"},
     {"write past the flash", L, [] { return r::Write(0x3FFFCD, kData52, 52); }, "outside"},
-    {"write, not cleared behind the sum", L,
-     [] { return With(r::Write(DATA_AREA, kData52, 10), 40, 0x33); }, "not cleared"},
+    {"write, not cleared behind the sum", L, [] { return With(r::Write(DATA_AREA, kData52, 10), 40, 0x33); },
+     "not cleared"},
 
     // Read.
     {"read, wrong sum", L, [] { return WithAdded(r::Read(DATA_AREA, 52), 8, 1); }, "sum"},
-    {"read, wrong length byte", L, [] { return With(r::Read(DATA_AREA, 52), 2, 0x04); },
-     "length byte"},
+    {"read, wrong length byte", L, [] { return With(r::Read(DATA_AREA, 52), 2, 0x04); }, "length byte"},
     {"read of 53 bytes", L, Read53, "more than 52"},
     {"read past the flash", D, [] { return r::Read(0x3FFFF0, 52); }, "outside"},
 
@@ -161,15 +154,13 @@ const ReportCase kCases[] = {
        return report;
      },
      "CRC"},
-    {"finish, wrong length byte", L, [] { return With(r::FinishLoading(), 2, 0x05); },
-     "length byte"},
+    {"finish, wrong length byte", L, [] { return With(r::FinishLoading(), 2, 0x05); }, "length byte"},
     {"finish, address not zero", L, FinishLoadingWithAddress, "not zero"},
 
     // Finish, direct mode.
     {"direct finish, wrong CRC", D, [] { return WithAdded(r::FinishDirect(1), 7, 1); }, "CRC"},
     {"direct finish, flag 2", D, [] { return r::FinishDirect(2); }, "flag"},
-    {"direct finish, wrong length byte", D, [] { return With(r::FinishDirect(1), 2, 0x03); },
-     "length byte"},
+    {"direct finish, wrong length byte", D, [] { return With(r::FinishDirect(1), 2, 0x03); }, "length byte"},
 
     // Status query.
     {"query, wrong guard", D, [] { return QueryWithGuard(0x0E); }, "guard"},
@@ -189,24 +180,21 @@ const ReportCase kCases[] = {
     {"binary time, month 13", N, [] { return r::BinaryTime(2024, 13, 5, 14, 7, 9, 2); }, "month"},
     {"binary time, day 0", N, [] { return r::BinaryTime(2024, 3, 0, 14, 7, 9, 2); }, "day 0"},
     {"binary time, day 32", N, [] { return r::BinaryTime(2024, 3, 32, 14, 7, 9, 2); }, "day 32"},
-    {"binary time, 30 February", N, [] { return r::BinaryTime(2024, 2, 30, 14, 7, 9, 5); },
-     "no date"},
+    {"binary time, 30 February", N, [] { return r::BinaryTime(2024, 2, 30, 14, 7, 9, 5); }, "no date"},
     {"binary time, hour 24", N, [] { return r::BinaryTime(2024, 3, 5, 24, 7, 9, 2); }, "hour"},
     {"binary time, minute 60", N, [] { return r::BinaryTime(2024, 3, 5, 14, 60, 9, 2); }, "minute"},
     {"binary time, second 60", N, [] { return r::BinaryTime(2024, 3, 5, 14, 7, 60, 2); }, "second"},
     {"binary time, weekday 7", N, [] { return r::BinaryTime(2024, 3, 5, 14, 7, 9, 7); }, "below 7"},
-    {"binary time, wrong weekday", N, [] { return r::BinaryTime(2024, 3, 5, 14, 7, 9, 3); },
-     "does not match"},
-    {"binary time, wrong length byte", N,
-     [] { return With(r::BinaryTime(2024, 3, 5, 14, 7, 9, 2), 2, 0x02); }, "length byte"},
+    {"binary time, wrong weekday", N, [] { return r::BinaryTime(2024, 3, 5, 14, 7, 9, 3); }, "does not match"},
+    {"binary time, wrong length byte", N, [] { return With(r::BinaryTime(2024, 3, 5, 14, 7, 9, 2), 2, 0x02); },
+     "length byte"},
 
     // Commands in the wrong identity.
     {"erase in normal mode", N, [] { return r::Erase(DATA_AREA); }, "not accepted in normal"},
     {"write in normal mode", N, [] { return r::Write(DATA_AREA, kData52, 4); }, "not accepted"},
     {"read in normal mode", N, [] { return r::Read(DATA_AREA, 4); }, "not accepted"},
     {"loading finish in normal mode", N, [] { return r::FinishLoading(); }, "not accepted"},
-    {"loading finish in direct mode", D, [] { return r::FinishLoading(); },
-     "not accepted in direct"},
+    {"loading finish in direct mode", D, [] { return r::FinishLoading(); }, "not accepted in direct"},
     {"query in loading mode", L, [] { return r::Query(); }, "not accepted in loading"},
     {"query in normal mode", N, [] { return r::Query(); }, "not accepted"},
     {"text in loading mode", L, [] { return r::Text("%%EnterSet"); }, "not accepted"},
@@ -228,8 +216,7 @@ TEST_P(ReportChecks, AnswersGoodReportsAndRecordsBadOnes) {
     EXPECT_NE((*answer)[2], ANSWER_REJECTED);
   } else {
     ASSERT_EQ(model.ProtocolErrors().size(), 1u);
-    EXPECT_NE(model.ProtocolErrors().front().find(c.problem), std::string::npos)
-        << model.ProtocolErrors().front();
+    EXPECT_NE(model.ProtocolErrors().front().find(c.problem), std::string::npos) << model.ProtocolErrors().front();
     EXPECT_EQ((*answer)[2], ANSWER_REJECTED);
   }
 }
@@ -263,8 +250,7 @@ TEST(ScannerModel, AnswersNothingOffTheBus) {
 Report Send(ScannerModel& model, const Report& report) {
   const auto answer = model.HandleOutputReport(report.data(), report.size());
   EXPECT_TRUE(answer.has_value());
-  EXPECT_TRUE(model.ProtocolErrors().empty())
-      << (model.ProtocolErrors().empty() ? "" : model.ProtocolErrors().back());
+  EXPECT_TRUE(model.ProtocolErrors().empty()) << (model.ProtocolErrors().empty() ? "" : model.ProtocolErrors().back());
   return answer.value_or(Report{});
 }
 
@@ -384,14 +370,13 @@ TEST_P(SwitchTexts, OnlyEnterSetThenSpecCodeFcSwitches) {
 
 INSTANTIATE_TEST_SUITE_P(
     NormalMode, SwitchTexts,
-    testing::Values(
-        SwitchCase{"both", {"%%EnterSet", "%%SpecCodeFC"}, SwitchState::Leaving},
-        SwitchCase{"enter_set_only", {"%%EnterSet"}, SwitchState::EnterSetSeen},
-        SwitchCase{"spec_code_alone", {"%%SpecCodeFC"}, SwitchState::Idle},
-        SwitchCase{"wrong_order", {"%%SpecCodeFC", "%%EnterSet"}, SwitchState::EnterSetSeen},
-        SwitchCase{"text_between", {"%%EnterSet", "%%Other", "%%SpecCodeFC"}, SwitchState::Idle},
-        SwitchCase{"other_text", {"hello"}, SwitchState::Idle},
-        SwitchCase{"prefix_only", {"%%EnterSe", "%%SpecCodeFC"}, SwitchState::Idle}),
+    testing::Values(SwitchCase{"both", {"%%EnterSet", "%%SpecCodeFC"}, SwitchState::Leaving},
+                    SwitchCase{"enter_set_only", {"%%EnterSet"}, SwitchState::EnterSetSeen},
+                    SwitchCase{"spec_code_alone", {"%%SpecCodeFC"}, SwitchState::Idle},
+                    SwitchCase{"wrong_order", {"%%SpecCodeFC", "%%EnterSet"}, SwitchState::EnterSetSeen},
+                    SwitchCase{"text_between", {"%%EnterSet", "%%Other", "%%SpecCodeFC"}, SwitchState::Idle},
+                    SwitchCase{"other_text", {"hello"}, SwitchState::Idle},
+                    SwitchCase{"prefix_only", {"%%EnterSe", "%%SpecCodeFC"}, SwitchState::Idle}),
     [](const testing::TestParamInfo<SwitchCase>& p) { return std::string(p.param.name); });
 
 TEST(ScannerModel, LeavesAndReturnsInLoadingMode) {

@@ -27,8 +27,8 @@ class SimHost {
     for (const std::string& path : Paths()) {
       const hid::Handle h = scanner_.Open(path, hid::OpenMode::Query);
       hid::Caps caps;
-      const bool match = h != hid::INVALID_HANDLE && scanner_.GetCaps(h, caps) &&
-                         caps.usagePage == usagePage && caps.usage == usage;
+      const bool match = h != hid::INVALID_HANDLE && scanner_.GetCaps(h, caps) && caps.usagePage == usagePage &&
+                         caps.usage == usage;
       if (h != hid::INVALID_HANDLE) scanner_.Close(h);
       if (match) return path;
     }

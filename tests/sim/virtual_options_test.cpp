@@ -88,10 +88,10 @@ TEST(VirtualOptions, ManyScannersOnOneBus) {
 TEST(VirtualOptionTable, ParserAndUsageFollowTheTable) {
   for (const VirtualOption& option : VIRTUAL_OPTIONS) {
     SCOPED_TRACE(option.name);
-    const std::string value = option.value == nullptr                           ? ""
+    const std::string value = option.value == nullptr                              ? ""
                               : std::string(option.value) == "YYYY-MM-DDTHH:MM:SS" ? "2024-03-05T14:07:09"
-                              : std::string(option.value) == "FILE"             ? "x.bin"
-                                                                                : "3";
+                              : std::string(option.value) == "FILE"                ? "x.bin"
+                                                                                   : "3";
     VirtualOptions options;
     std::string error;
     const std::string item = option.value ? std::string(option.name) + "=" + value : option.name;
@@ -152,27 +152,23 @@ TEST_P(BadOptions, AreRefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(
     Malformed, BadOptions,
     testing::Values(
-        BadCase{"sleepy", "unknown option \"sleepy\""},
-        BadCase{"normal,fast=1", "unknown option \"fast=1\""},
-        BadCase{"normal,loading", "identity must come first"},
-        BadCase{"trace,direct", "identity must come first"}, BadCase{"normal,,trace", "empty item"},
-        BadCase{"normal,", "empty item"}, BadCase{",normal", "empty item"},
+        BadCase{"sleepy", "unknown option \"sleepy\""}, BadCase{"normal,fast=1", "unknown option \"fast=1\""},
+        BadCase{"normal,loading", "identity must come first"}, BadCase{"trace,direct", "identity must come first"},
+        BadCase{"normal,,trace", "empty item"}, BadCase{"normal,", "empty item"}, BadCase{",normal", "empty item"},
         BadCase{"latency", "unknown option \"latency\""}, BadCase{"latency=", "milliseconds"},
         BadCase{"latency=-1", "milliseconds"}, BadCase{"latency=+1", "milliseconds"},
         BadCase{"latency=1.5", "milliseconds"}, BadCase{"latency=10ms", "milliseconds"},
         BadCase{"switch-ms=4294967296", "milliseconds"}, BadCase{"erase-ms=x", "milliseconds"},
-        BadCase{"mute-after=a", "count"}, BadCase{"stall-after=", "count"},
-        BadCase{"corrupt-after=-3", "count"}, BadCase{"unplug-after=1e3", "count"},
-        BadCase{"query=256", "0 to 255"}, BadCase{"query=", "0 to 255"},
+        BadCase{"mute-after=a", "count"}, BadCase{"stall-after=", "count"}, BadCase{"corrupt-after=-3", "count"},
+        BadCase{"unplug-after=1e3", "count"}, BadCase{"query=256", "0 to 255"}, BadCase{"query=", "0 to 255"},
         BadCase{"trace=1", "takes no value"}, BadCase{"realtime=yes", "takes no value"},
         BadCase{"no-return=", "takes no value"}, BadCase{"flash=", "file name"},
         BadCase{"clock=2024-03-05 14:07:09", "YYYY-MM-DDTHH:MM:SS"},
         BadCase{"clock=2024-02-30T00:00:00", "YYYY-MM-DDTHH:MM:SS"},
         BadCase{"clock=2024-03-05T24:00:00", "YYYY-MM-DDTHH:MM:SS"},
-        BadCase{"clock=2024-3-5T14:07:09", "YYYY-MM-DDTHH:MM:SS"},
-        BadCase{"clock=", "YYYY-MM-DDTHH:MM:SS"}, BadCase{"NORMAL", "unknown option"},
-        BadCase{"count=0", "1 to 64"}, BadCase{"count=65", "1 to 64"}, BadCase{"count=", "1 to 64"},
-        BadCase{"count", "unknown option \"count\""}, BadCase{"plug-ms=-5", "milliseconds"},
-        BadCase{"since=soon", "milliseconds"}));
+        BadCase{"clock=2024-3-5T14:07:09", "YYYY-MM-DDTHH:MM:SS"}, BadCase{"clock=", "YYYY-MM-DDTHH:MM:SS"},
+        BadCase{"NORMAL", "unknown option"}, BadCase{"count=0", "1 to 64"}, BadCase{"count=65", "1 to 64"},
+        BadCase{"count=", "1 to 64"}, BadCase{"count", "unknown option \"count\""},
+        BadCase{"plug-ms=-5", "milliseconds"}, BadCase{"since=soon", "milliseconds"}));
 
 }  // namespace

@@ -24,9 +24,7 @@ VirtualOptions Options(std::string_view text) {
   return options;
 }
 
-bool Contains(const std::string& text, std::string_view part) {
-  return text.find(part) != std::string::npos;
-}
+bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 // --- the bus -----------------------------------------------------------------
 
@@ -44,8 +42,8 @@ std::vector<ListedCollection> ListCollections(VirtualScanner& scanner) {
     EXPECT_TRUE(scanner.GetAttributes(h, a));
     EXPECT_TRUE(scanner.GetCaps(h, c));
     scanner.Close(h);
-    listed.push_back({a.vendorId, a.productId, c.usagePage, c.usage, c.inputReportByteLength,
-                      c.outputReportByteLength});
+    listed.push_back(
+        {a.vendorId, a.productId, c.usagePage, c.usage, c.inputReportByteLength, c.outputReportByteLength});
   }
   return listed;
 }
@@ -247,8 +245,8 @@ struct MisuseCase {
   friend void PrintTo(const MisuseCase& c, std::ostream* os) { *os << c.name; }
 };
 
-hid::Transfer OnCollection(VirtualScanner& scanner, std::uint16_t usagePage, std::uint16_t usage,
-                           hid::OpenMode mode, std::size_t length, bool write) {
+hid::Transfer OnCollection(VirtualScanner& scanner, std::uint16_t usagePage, std::uint16_t usage, hid::OpenMode mode,
+                           std::size_t length, bool write) {
   SimHost host(scanner);
   const hid::Handle h = scanner.Open(host.PathWithUsage(usagePage, usage), mode);
   const hid::Event e = mode == hid::OpenMode::Overlapped ? scanner.CreateJobEvent() : hid::NO_EVENT;
@@ -262,24 +260,15 @@ hid::Transfer OnCollection(VirtualScanner& scanner, std::uint16_t usagePage, std
 
 const MisuseCase kMisuses[] = {
     {"write_to_keyboard",
-     [](VirtualScanner& s) {
-       return OnCollection(s, 0x0001, 0x0006, hid::OpenMode::Overlapped, 64, true);
-     },
+     [](VirtualScanner& s) { return OnCollection(s, 0x0001, 0x0006, hid::OpenMode::Overlapped, 64, true); },
      "not the scanner's vendor collection"},
     {"read_from_keyboard",
-     [](VirtualScanner& s) {
-       return OnCollection(s, 0x0001, 0x0006, hid::OpenMode::Overlapped, 64, false);
-     },
+     [](VirtualScanner& s) { return OnCollection(s, 0x0001, 0x0006, hid::OpenMode::Overlapped, 64, false); },
      "not the scanner's vendor collection"},
     {"write_on_query_handle",
-     [](VirtualScanner& s) {
-       return OnCollection(s, 0xFF00, 0x0001, hid::OpenMode::Query, 64, true);
-     },
-     "queries only"},
+     [](VirtualScanner& s) { return OnCollection(s, 0xFF00, 0x0001, hid::OpenMode::Query, 64, true); }, "queries only"},
     {"write_of_63_bytes",
-     [](VirtualScanner& s) {
-       return OnCollection(s, 0xFF00, 0x0001, hid::OpenMode::Overlapped, 63, true);
-     },
+     [](VirtualScanner& s) { return OnCollection(s, 0xFF00, 0x0001, hid::OpenMode::Overlapped, 63, true); },
      "63 bytes"},
     {"read_of_65_bytes",
      [](VirtualScanner& s) {
@@ -315,9 +304,7 @@ TEST_P(TransferMisuse, FailsAtOnceAndIsRecorded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, TransferMisuse, testing::ValuesIn(kMisuses),
-                         [](const testing::TestParamInfo<MisuseCase>& p) {
-                           return std::string(p.param.name);
-                         });
+                         [](const testing::TestParamInfo<MisuseCase>& p) { return std::string(p.param.name); });
 
 TEST(VirtualTransfers, EventMustMatchTheWayTheHandleWasOpened) {
   VirtualScanner scanner(Options("loading"));
@@ -326,8 +313,7 @@ TEST(VirtualTransfers, EventMustMatchTheWayTheHandleWasOpened) {
   const hid::Handle plain = scanner.Open(path, hid::OpenMode::Sync);
   const hid::Event event = scanner.CreateJobEvent();
   const Report report = r::Read(DATA_AREA, 1);
-  EXPECT_EQ(scanner.Write(overlapped, hid::NO_EVENT, report.data(), 64, 4000),
-            hid::Transfer::Completed);
+  EXPECT_EQ(scanner.Write(overlapped, hid::NO_EVENT, report.data(), 64, 4000), hid::Transfer::Completed);
   EXPECT_EQ(scanner.Write(plain, event, report.data(), 64, 4000), hid::Transfer::Completed);
   const auto errors = scanner.ProtocolErrors();
   ASSERT_EQ(errors.size(), 2u);
@@ -581,8 +567,7 @@ TEST(VirtualClock, ClockLineShowsWhatTheScannerWasGiven) {
   SimHost host(scanner);
   ASSERT_TRUE(host.OpenDevice());
   Report answer;
-  ASSERT_EQ(host.Exchange(r::BinaryTime(2024, 3, 5, 14, 7, 9, 2), answer, 4000),
-            hid::Transfer::Completed);
+  ASSERT_EQ(host.Exchange(r::BinaryTime(2024, 3, 5, 14, 7, 9, 2), answer, 4000), hid::Transfer::Completed);
   EXPECT_EQ(scanner.ClockLine(), "[virtual] clock=2024-03-05T14:07:09 weekday=2");
 }
 
@@ -591,8 +576,7 @@ TEST(VirtualClock, DirectModeTakesTheClockText) {
   SimHost host(scanner);
   ASSERT_TRUE(host.OpenDevice());
   Report answer;
-  ASSERT_EQ(host.Exchange(r::Text("%%SpecCode8820251231235958"), answer, 4000),
-            hid::Transfer::Completed);
+  ASSERT_EQ(host.Exchange(r::Text("%%SpecCode8820251231235958"), answer, 4000), hid::Transfer::Completed);
   EXPECT_EQ(scanner.ClockLine(), "[virtual] clock=2025-12-31T23:59:58 weekday=3");
   EXPECT_TRUE(scanner.ProtocolErrors().empty());
 }
@@ -629,8 +613,7 @@ TEST(VirtualClock, RealtimeReadWakesForAnAnswerFromAnotherThread) {
   std::thread reader([&] { result = host.Read(answer, 60000); });
   scanner.Sleep(10);  // most likely the reader waits by now; either way it must get the answer
   const Report erase = r::Erase(DATA_AREA);
-  ASSERT_EQ(scanner.Write(host.handle(), host.event(), erase.data(), erase.size(), 4000),
-            hid::Transfer::Completed);
+  ASSERT_EQ(scanner.Write(host.handle(), host.event(), erase.data(), erase.size(), 4000), hid::Transfer::Completed);
   reader.join();
   EXPECT_EQ(result, hid::Transfer::Completed);
   EXPECT_EQ(answer[1], CMD_ERASE_SECTOR);

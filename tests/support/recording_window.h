@@ -9,9 +9,7 @@
 class RecordingWindow : public JobWindow {
  public:
   void ShowMessage(std::string_view text) override { events.push_back("message:" + std::string(text)); }
-  void ShowUnownedMessage(std::string_view text) override {
-    events.push_back("system-message:" + std::string(text));
-  }
+  void ShowUnownedMessage(std::string_view text) override { events.push_back("system-message:" + std::string(text)); }
   void AppendLog(std::string_view text) override { events.push_back("log:" + std::string(text)); }
   void SetStatus(int status) override { events.push_back("status:" + std::to_string(status)); }
   void SetControlText(int id, std::string_view text) override {

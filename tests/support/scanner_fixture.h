@@ -20,15 +20,13 @@ template <typename Base = ::testing::Test, typename Window = RecordingWindow>
 class ScannerFixtureOf : public Base {
  protected:
   // `window` is the jobs' main window; without one, window_.
-  void Start(const std::string& options, const LinkProfile& profile = LOADER_PROFILE,
-             JobWindow* window = nullptr) {
+  void Start(const std::string& options, const LinkProfile& profile = LOADER_PROFILE, JobWindow* window = nullptr) {
     StartWith<StagedScanner>(options, profile, window);
   }
 
   // The same with a scanner of a test's own kind.
   template <typename Scanner>
-  void StartWith(const std::string& options, const LinkProfile& profile = LOADER_PROFILE,
-                 JobWindow* window = nullptr) {
+  void StartWith(const std::string& options, const LinkProfile& profile = LOADER_PROFILE, JobWindow* window = nullptr) {
     VirtualOptions parsed;
     std::string error;
     ASSERT_TRUE(ParseVirtualOptions(options, parsed, error)) << error;
@@ -45,8 +43,7 @@ class ScannerFixtureOf : public Base {
     EXPECT_EQ(scanner_->OpenHandles(), 0u) << "left open by the job";
     EXPECT_EQ(scanner_->OpenEvents(), 0u) << "left open by the job";
     ShutDownLink();
-    EXPECT_TRUE(scanner_->ProtocolErrors().empty())
-        << ::testing::PrintToString(scanner_->ProtocolErrors());
+    EXPECT_TRUE(scanner_->ProtocolErrors().empty()) << ::testing::PrintToString(scanner_->ProtocolErrors());
     EXPECT_EQ(scanner_->OpenHandles(), 0u);
     EXPECT_EQ(scanner_->OpenEvents(), 0u);
     EXPECT_EQ(scanner_->OpenInterfaceSets(), 0u);
@@ -73,8 +70,7 @@ class ScannerFixtureOf : public Base {
 using ScannerFixture = ScannerFixtureOf<>;
 
 // The virtual system's text for a transfer that timed out.
-inline constexpr char SYSTEM_TIMEOUT_TEXT[] =
-    "This operation returned because the timeout period expired.";
+inline constexpr char SYSTEM_TIMEOUT_TEXT[] = "This operation returned because the timeout period expired.";
 
 // The box of a bounded write (or the clock tool's read) that timed out, and
 // the unowned box of a text command's transfer that timed out.

@@ -19,8 +19,8 @@ class StagedScanner : public VirtualScanner {
     return VirtualScanner::Open(path, mode);
   }
 
-  hid::Transfer Write(hid::Handle handle, hid::Event event, const std::uint8_t* data,
-                      std::size_t length, std::uint32_t timeoutMs) override {
+  hid::Transfer Write(hid::Handle handle, hid::Event event, const std::uint8_t* data, std::size_t length,
+                      std::uint32_t timeoutMs) override {
     const hid::Transfer result = VirtualScanner::Write(handle, event, data, length, timeoutMs);
     // Completed is the one outcome in which the report reached the scanner.
     if (result == hid::Transfer::Completed && ++reportsTaken_ == leaveAfterReport) LeaveNow();
@@ -63,8 +63,8 @@ class StagedScanner : public VirtualScanner {
   std::optional<hid::OpenMode> refuseOpen;
   std::optional<unsigned> leaveAfterReport;  // 1 = the first report that reaches the scanner
   bool leaveAtFirstPause = false;
-  std::optional<std::uint16_t> vendorId, productId;  // in place of the scanner's own
-  std::optional<std::pair<std::uint16_t, std::uint16_t>> vendorUsage;  // page and usage
+  std::optional<std::uint16_t> vendorId, productId;                      // in place of the scanner's own
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> vendorUsage;    // page and usage
   std::optional<std::pair<std::uint16_t, std::uint16_t>> reportLengths;  // input, output
   unsigned searches = 0;
 

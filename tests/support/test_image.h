@@ -19,8 +19,7 @@ inline void PutTestImage(std::size_t dataLength, bool zeros = false) {
   std::memset(g_imageBuffer, 0xFF, IMAGE_BUFFER_SIZE);
   PutLe32(g_imageBuffer, static_cast<std::uint32_t>(dataLength + IMAGE_HEADER_SIZE - 8));
   PutLe32(g_imageBuffer + 12, DATA_AREA_ADDRESS);
-  for (std::size_t x = 0; x < dataLength; ++x)
-    g_imageBuffer[IMAGE_HEADER_SIZE + x] = zeros ? 0 : PatternByte(x);
+  for (std::size_t x = 0; x < dataLength; ++x) g_imageBuffer[IMAGE_HEADER_SIZE + x] = zeros ? 0 : PatternByte(x);
 }
 
 inline const std::uint8_t* ImageData() { return g_imageBuffer + IMAGE_HEADER_SIZE; }

@@ -122,9 +122,7 @@ void CQuenlarDlg::OnAppendLog(std::string_view text) {
 
 void CQuenlarDlg::OnSetStatus(int status) { m_statusButton->LoadBitmaps(StatusBitmap(status)); }
 
-void CQuenlarDlg::SetControlText(int id, std::string_view text) {
-  SetControlTextOf(Control(id), FromSystemText(text));
-}
+void CQuenlarDlg::SetControlText(int id, std::string_view text) { SetControlTextOf(Control(id), FromSystemText(text)); }
 
 std::string CQuenlarDlg::ControlText(int id) { return ControlTextOf(Control(id)).toStdString(); }
 

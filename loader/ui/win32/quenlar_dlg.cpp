@@ -23,8 +23,7 @@ LRESULT FromDialog(HWND dialog, LRESULT result) {
 
 }  // namespace
 
-CQuenlarDlg::CQuenlarDlg()
-    : m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
+CQuenlarDlg::CQuenlarDlg() : m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
 
 CQuenlarDlg::~CQuenlarDlg() {
   SetMainWindow(nullptr);
@@ -32,8 +31,8 @@ CQuenlarDlg::~CQuenlarDlg() {
 }
 
 HWND CQuenlarDlg::Create() {
-  return CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_QUENLAR_DIALOG), nullptr,
-                            DialogProc, reinterpret_cast<LPARAM>(this));
+  return CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_QUENLAR_DIALOG), nullptr, DialogProc,
+                            reinterpret_cast<LPARAM>(this));
 }
 
 INT_PTR CALLBACK CQuenlarDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

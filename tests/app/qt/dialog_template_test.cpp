@@ -14,16 +14,16 @@ namespace {
 
 // One control of each kind the templates use.
 constexpr ControlTemplate KINDS[] = {
-    {-1, "STATIC", "右：", 2, 2, 30, 8, 0x50020002},          // SS_RIGHT
-    {10, "STATIC", "0%", 40, 2, 30, 8, 0x50020000},           // SS_LEFT
-    {11, "EDIT", "", 2, 12, 60, 14, 0x50810080},              // border, auto h-scroll
-    {12, "EDIT", "", 2, 28, 60, 14, 0x50812080},              // ES_NUMBER
-    {13, "EDIT", "", 2, 44, 90, 40, 0x50B108C4},              // the log: read-only, both bars
-    {14, "EDIT", "", 2, 86, 90, 30, 0x40A10004},              // hidden, v-bar only, wraps
-    {15, "BUTTON", "按钮", 70, 12, 40, 14, 0x50010000},       // push button
-    {16, "BUTTON", "检查", 70, 28, 50, 10, 0x50010003},       // auto check box
-    {17, "BUTTON", "", 100, 44, 20, 20, 0x5001000B},          // owner-drawn
-    {18, "BUTTON", "关", 100, 70, 20, 14, 0x58010000},        // WS_DISABLED
+    {-1, "STATIC", "右：", 2, 2, 30, 8, 0x50020002},     // SS_RIGHT
+    {10, "STATIC", "0%", 40, 2, 30, 8, 0x50020000},      // SS_LEFT
+    {11, "EDIT", "", 2, 12, 60, 14, 0x50810080},         // border, auto h-scroll
+    {12, "EDIT", "", 2, 28, 60, 14, 0x50812080},         // ES_NUMBER
+    {13, "EDIT", "", 2, 44, 90, 40, 0x50B108C4},         // the log: read-only, both bars
+    {14, "EDIT", "", 2, 86, 90, 30, 0x40A10004},         // hidden, v-bar only, wraps
+    {15, "BUTTON", "按钮", 70, 12, 40, 14, 0x50010000},  // push button
+    {16, "BUTTON", "检查", 70, 28, 50, 10, 0x50010003},  // auto check box
+    {17, "BUTTON", "", 100, 44, 20, 20, 0x5001000B},     // owner-drawn
+    {18, "BUTTON", "关", 100, 70, 20, 14, 0x58010000},   // WS_DISABLED
 };
 constexpr DialogTemplate KINDS_DIALOG = {1, "Kinds", 130, 120, 9, KINDS};
 

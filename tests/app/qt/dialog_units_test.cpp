@@ -17,7 +17,7 @@ TEST(MulDiv, RoundsToTheNearestWithHalvesAwayFromZero) {
       {3, 5, 8, 2},                         // 1.875
       {5, 5, 8, 3},                         // 3.125
       {-3, 6, 4, -5},                       // -4.5
-      {3, -6, 4, -5}, {-3, -6, -4, -5},    {0, 7, 4, 0}, {7, 3, 0, -1},
+      {3, -6, 4, -5},   {-3, -6, -4, -5},  {0, 7, 4, 0}, {7, 3, 0, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
 }
@@ -29,9 +29,9 @@ TEST(MapDialogRect, MapsPositionAndSizeEachOnItsOwn) {
     QRect expected;
   };
   const Case cases[] = {
-      {{6, 13}, 17, 21, 37, 8, QRect(26, 34, 56, 13)},   // 25.5, 34.125, 55.5, 13
-      {{7, 15}, 17, 21, 37, 8, QRect(30, 39, 65, 15)},   // 29.75, 39.375, 64.75, 15
-      {{6, 13}, 1, 1, 1, 1, QRect(2, 2, 2, 2)},          // not x + cx = 2 -> 3: the size is its own
+      {{6, 13}, 17, 21, 37, 8, QRect(26, 34, 56, 13)},  // 25.5, 34.125, 55.5, 13
+      {{7, 15}, 17, 21, 37, 8, QRect(30, 39, 65, 15)},  // 29.75, 39.375, 64.75, 15
+      {{6, 13}, 1, 1, 1, 1, QRect(2, 2, 2, 2)},         // not x + cx = 2 -> 3: the size is its own
       {{8, 16}, 270, 273, 4, 8, QRect(540, 546, 8, 16)},
   };
   for (const Case& c : cases) {
@@ -45,7 +45,8 @@ TEST(BaseUnitsOf, TakesTheAlphabetsMeanWidthAndTheFontsHeight) {
     QFont font = QApplication::font();
     font.setPointSize(points);
     const QFontMetrics metrics(font);
-    const int alphabet = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int alphabet = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     const DialogBaseUnits units = BaseUnitsOf(font);
     EXPECT_EQ(units.x, (alphabet / 26 + 1) / 2) << points;
     EXPECT_EQ(units.y, metrics.ascent() + metrics.descent()) << points;

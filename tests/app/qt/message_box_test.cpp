@@ -55,8 +55,7 @@ TEST_P(MessageBoxWidth, ShowsTheWholeCaptionAndText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, MessageBoxWidth,
-    testing::Values(BoxCase{"ShortTextLoader", "Quenlar", "烧录超时!"},
-                    BoxCase{"ShortTextClock", "Tessaloom", "OK"},
+    testing::Values(BoxCase{"ShortTextLoader", "Quenlar", "烧录超时!"}, BoxCase{"ShortTextClock", "Tessaloom", "OK"},
                     BoxCase{"LongCaption", "A program with a much longer name than either of ours", "烧录超时!"},
                     BoxCase{"LongText", "Tessaloom",
                             "未检测到设备\n第2行和第4行条码相同，请更改后再生成，然后再加载一次到扫描枪里面"}),

@@ -28,9 +28,7 @@ class GuiSide : public JobWindow {
     Record("read:" + std::to_string(id));
     return "/tmp/价格表.txt";
   }
-  void EnableControl(int id, bool enable) override {
-    Record((enable ? "enable:" : "disable:") + std::to_string(id));
-  }
+  void EnableControl(int id, bool enable) override { Record((enable ? "enable:" : "disable:") + std::to_string(id)); }
 
   std::vector<std::string> Events() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -52,9 +50,10 @@ class GuiSide : public JobWindow {
   std::vector<QThread*> threads_;
 };
 
-const std::vector<std::string> EVERY_CALL = {
-    "message:烧录超时!", "unowned:The operation timed out.", "log:转换完成!\r\n", "status:3",
-    "text:1014:37%",    "read:1000",                         "disable:1002",     "enable:1020"};
+const std::vector<std::string> EVERY_CALL = {"message:烧录超时!", "unowned:The operation timed out.",
+                                             "log:转换完成!\r\n", "status:3",
+                                             "text:1014:37%",     "read:1000",
+                                             "disable:1002",      "enable:1020"};
 
 // Makes every call once, as a job would; `afterEach` sees how many events
 // the dialog's side holds when each call has returned.

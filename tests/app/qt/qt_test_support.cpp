@@ -92,7 +92,8 @@ std::string ExamplePath(const std::string& relative) { return std::string(QUENLA
 
 QRect DialogUnitsToPixels(const QFont& font, int x, int y, int cx, int cy) {
   const QFontMetrics metrics(font);
-  const double baseX = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+  const double baseX =
+      (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
   const double baseY = metrics.height();
   auto round = [](double v) { return static_cast<int>(v + 0.5); };
   return QRect(round(x * baseX / 4), round(y * baseY / 8), round(cx * baseX / 4), round(cy * baseY / 8));

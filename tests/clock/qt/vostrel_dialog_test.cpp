@@ -224,7 +224,8 @@ TEST_F(VostrelDialogTest, ACloseWhileABoxIsUpWaitsForTheJobsLaterBoxes) {
   QTest::mouseClick(UpdateTime(), Qt::LeftButton);
   ASSERT_TRUE(RunUntil([this] { return !dialog->isVisible(); }));
   EXPECT_FALSE(dialog->JobRunning());
-  EXPECT_EQ(boxes.Texts(), (std::vector<QString>{QStringLiteral("No equipment found"), QStringLiteral("Check failed!")}));
+  EXPECT_EQ(boxes.Texts(),
+            (std::vector<QString>{QStringLiteral("No equipment found"), QStringLiteral("Check failed!")}));
   EXPECT_EQ(dialogUpAtBox, (std::vector<bool>{true, true}));
   EXPECT_EQ(pendingAtBox, (std::vector<bool>{true, true}));
   for (const SeenBox& box : boxes.Boxes()) EXPECT_EQ(box.owner.data(), dialog.get());

@@ -67,11 +67,30 @@ inline Descriptor Keyboard(int reportId = 0) {
   Descriptor d;
   d.UsagePage(0x01).Usage(0x06).Application();
   if (reportId) d.ReportId(static_cast<std::uint32_t>(reportId));
-  d.UsagePage(0x07).UsageMinimum(0xE0).UsageMaximum(0xE7).ReportSize(1).ReportCount(8).Input()
-      .ReportSize(8).ReportCount(1).Input(0x01)
-      .UsagePage(0x08).UsageMinimum(1).UsageMaximum(5).ReportSize(1).ReportCount(5).Output()
-      .ReportSize(3).ReportCount(1).Output(0x01)
-      .UsagePage(0x07).UsageMinimum(0).UsageMaximum(0x65).ReportSize(8).ReportCount(6).Input(0x00)
+  d.UsagePage(0x07)
+      .UsageMinimum(0xE0)
+      .UsageMaximum(0xE7)
+      .ReportSize(1)
+      .ReportCount(8)
+      .Input()
+      .ReportSize(8)
+      .ReportCount(1)
+      .Input(0x01)
+      .UsagePage(0x08)
+      .UsageMinimum(1)
+      .UsageMaximum(5)
+      .ReportSize(1)
+      .ReportCount(5)
+      .Output()
+      .ReportSize(3)
+      .ReportCount(1)
+      .Output(0x01)
+      .UsagePage(0x07)
+      .UsageMinimum(0)
+      .UsageMaximum(0x65)
+      .ReportSize(8)
+      .ReportCount(6)
+      .Input(0x00)
       .EndCollection();
   return d;
 }
@@ -82,10 +101,23 @@ inline Descriptor Mouse(int reportId = 0) {
   Descriptor d;
   d.UsagePage(0x01).Usage(0x02).Application();
   if (reportId) d.ReportId(static_cast<std::uint32_t>(reportId));
-  d.Usage(0x01).Physical()
-      .UsagePage(0x09).UsageMinimum(1).UsageMaximum(3).ReportSize(1).ReportCount(3).Input()
-      .ReportSize(5).ReportCount(1).Input(0x01)
-      .UsagePage(0x01).Usage(0x30).Usage(0x31).ReportSize(8).ReportCount(2).Input(0x06)
+  d.Usage(0x01)
+      .Physical()
+      .UsagePage(0x09)
+      .UsageMinimum(1)
+      .UsageMaximum(3)
+      .ReportSize(1)
+      .ReportCount(3)
+      .Input()
+      .ReportSize(5)
+      .ReportCount(1)
+      .Input(0x01)
+      .UsagePage(0x01)
+      .Usage(0x30)
+      .Usage(0x31)
+      .ReportSize(8)
+      .ReportCount(2)
+      .Input(0x06)
       .EndCollection()
       .EndCollection();
   return d;
@@ -94,9 +126,18 @@ inline Descriptor Mouse(int reportId = 0) {
 // The scanner's vendor collection: 63 bytes each way behind report ID 0xBA.
 inline Descriptor ScannerVendor(std::uint32_t usage = 0x01) {
   Descriptor d;
-  d.UsagePage(0xFF00).Usage(usage).Application().ReportId(0xBA)
-      .Usage(0x01).LogicalMaximum(0xFF).ReportSize(8).ReportCount(63).Input()
-      .Usage(0x01).ReportCount(63).Output()
+  d.UsagePage(0xFF00)
+      .Usage(usage)
+      .Application()
+      .ReportId(0xBA)
+      .Usage(0x01)
+      .LogicalMaximum(0xFF)
+      .ReportSize(8)
+      .ReportCount(63)
+      .Input()
+      .Usage(0x01)
+      .ReportCount(63)
+      .Output()
       .EndCollection();
   return d;
 }

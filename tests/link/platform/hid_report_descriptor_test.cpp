@@ -47,38 +47,78 @@ std::vector<Case> GoodCases() {
                    Descriptor().Append(Keyboard(1)).Append(Mouse(2)).Append(ScannerVendor(0x02)),
                    {{0x01, 0x06, 9, 2, 0, true}, {0x01, 0x02, 4, 0, 0, true}, {0xFF00, 0x02, 64, 64, 0, true}}});
   cases.push_back({"LongestReportIdOfTheCollectionCounts",
-                   Descriptor().UsagePage(0xFF00).Usage(1).Application()
-                       .ReportId(1).ReportSize(8).ReportCount(10).Input()
-                       .ReportId(2).ReportCount(40).Input()
-                       .ReportId(3).ReportCount(20).Input()
+                   Descriptor()
+                       .UsagePage(0xFF00)
+                       .Usage(1)
+                       .Application()
+                       .ReportId(1)
+                       .ReportSize(8)
+                       .ReportCount(10)
+                       .Input()
+                       .ReportId(2)
+                       .ReportCount(40)
+                       .Input()
+                       .ReportId(3)
+                       .ReportCount(20)
+                       .Input()
                        .EndCollection(),
                    {{0xFF00, 0x01, 41, 0, 0, true}}});
   cases.push_back({"BitsRoundUpToWholeBytes",
-                   Descriptor().UsagePage(0xFF00).Usage(1).Application()
-                       .ReportSize(4).ReportCount(3).Input().ReportSize(1).ReportCount(1).Output()
+                   Descriptor()
+                       .UsagePage(0xFF00)
+                       .Usage(1)
+                       .Application()
+                       .ReportSize(4)
+                       .ReportCount(3)
+                       .Input()
+                       .ReportSize(1)
+                       .ReportCount(1)
+                       .Output()
                        .EndCollection(),
                    {{0xFF00, 0x01, 3, 2, 0, false}}});
   cases.push_back({"FeatureReportsAreCountedApart",
-                   Descriptor().UsagePage(0xFF00).Usage(1).Application().ReportId(5)
-                       .ReportSize(8).ReportCount(7).Feature().ReportCount(2).Input()
+                   Descriptor()
+                       .UsagePage(0xFF00)
+                       .Usage(1)
+                       .Application()
+                       .ReportId(5)
+                       .ReportSize(8)
+                       .ReportCount(7)
+                       .Feature()
+                       .ReportCount(2)
+                       .Input()
                        .EndCollection(),
                    {{0xFF00, 0x01, 3, 0, 8, true}}});
   cases.push_back({"LongItemIsSteppedOver",
-                   Descriptor().UsagePage(0xFF00).Usage(1).Application()
+                   Descriptor()
+                       .UsagePage(0xFF00)
+                       .Usage(1)
+                       .Application()
                        .LongItem(0x10, {0x75, 0x40, 0x95, 0x40, 0x81, 0x02})  // would be 4096 bits if read
-                       .ReportSize(8).ReportCount(63).Input()
+                       .ReportSize(8)
+                       .ReportCount(63)
+                       .Input()
                        .EndCollection(),
                    {{0xFF00, 0x01, 64, 0, 0, false}}});
   cases.push_back({"PopRestoresTheReportSizeOfPush",
-                   Descriptor().UsagePage(0xFF00).Usage(1).Application().ReportSize(8).ReportCount(8)
-                       .Push().ReportSize(16).ReportCount(4).Input().Pop()
+                   Descriptor()
+                       .UsagePage(0xFF00)
+                       .Usage(1)
+                       .Application()
+                       .ReportSize(8)
+                       .ReportCount(8)
+                       .Push()
+                       .ReportSize(16)
+                       .ReportCount(4)
+                       .Input()
+                       .Pop()
                        .Input()  // 8 x 8 bits again
                        .EndCollection(),
                    {{0xFF00, 0x01, 17, 0, 0, false}}});
-  cases.push_back({"PopRestoresTheUsagePage",
-                   Descriptor().UsagePage(0x01).Push().UsagePage(0xFF00).Pop().Usage(0x06).Application()
-                       .EndCollection(),
-                   {{0x01, 0x06, 0, 0, 0, false}}});
+  cases.push_back(
+      {"PopRestoresTheUsagePage",
+       Descriptor().UsagePage(0x01).Push().UsagePage(0xFF00).Pop().Usage(0x06).Application().EndCollection(),
+       {{0x01, 0x06, 0, 0, 0, false}}});
   cases.push_back({"UsagePageAfterUsageAppliesAtTheCollection",
                    Descriptor().UsagePage(0x01).Usage(0x02).UsagePage(0xFF00).Application().EndCollection(),
                    {{0xFF00, 0x02, 0, 0, 0, false}}});
@@ -89,26 +129,43 @@ std::vector<Case> GoodCases() {
                    Descriptor().UsagePage(0x01).Usage(0x06).Usage(0x02).Application().EndCollection(),
                    {{0x01, 0x06, 0, 0, 0, false}}});
   cases.push_back({"UsageOfAnEarlierMainItemDoesNotCarryOver",
-                   Descriptor().UsagePage(0x01).Usage(0x06).Application().EndCollection()
-                       .Application().EndCollection(),
+                   Descriptor().UsagePage(0x01).Usage(0x06).Application().EndCollection().Application().EndCollection(),
                    {{0x01, 0x06, 0, 0, 0, false}, {0x01, 0x00, 0, 0, 0, false}}});
   cases.push_back({"NestedCollectionsBelongToTheirTopLevelCollection",
-                   Descriptor().UsagePage(0xFF00).Usage(1).Application()
-                       .Collection(0x02).ReportSize(8).ReportCount(4).Input()
-                       .Physical().ReportCount(4).Input().EndCollection()
+                   Descriptor()
+                       .UsagePage(0xFF00)
+                       .Usage(1)
+                       .Application()
+                       .Collection(0x02)
+                       .ReportSize(8)
+                       .ReportCount(4)
+                       .Input()
+                       .Physical()
+                       .ReportCount(4)
+                       .Input()
+                       .EndCollection()
                        .EndCollection()
                        .EndCollection(),
                    {{0xFF00, 0x01, 9, 0, 0, false}}});
   cases.push_back({"ItemsOutsideAnyCollectionAreIgnored",
-                   Descriptor().ReportSize(8).ReportCount(100).Input()
-                       .UsagePage(0xFF00).Usage(1).Application().ReportCount(2).Input().EndCollection()
-                       .ReportCount(100).Output(),
-                   {{0xFF00, 0x01, 3, 0, 0, false}}});
-  cases.push_back({"OutermostNonApplicationCollectionIsNoTopLevelCollection",
-                   Descriptor().UsagePage(0x01).Usage(0x06).Physical().ReportSize(8).ReportCount(2).Input()
+                   Descriptor()
+                       .ReportSize(8)
+                       .ReportCount(100)
+                       .Input()
+                       .UsagePage(0xFF00)
+                       .Usage(1)
+                       .Application()
+                       .ReportCount(2)
+                       .Input()
                        .EndCollection()
-                       .Append(ScannerVendor()),
-                   {{0xFF00, 0x01, 64, 64, 0, true}}});
+                       .ReportCount(100)
+                       .Output(),
+                   {{0xFF00, 0x01, 3, 0, 0, false}}});
+  cases.push_back(
+      {"OutermostNonApplicationCollectionIsNoTopLevelCollection",
+       Descriptor().UsagePage(0x01).Usage(0x06).Physical().ReportSize(8).ReportCount(2).Input().EndCollection().Append(
+           ScannerVendor()),
+       {{0xFF00, 0x01, 64, 64, 0, true}}});
   cases.push_back({"ReservedShortItemIsIgnored",
                    Descriptor().Raw({0x0D, 0x55}).Append(ScannerVendor()),
                    {{0xFF00, 0x01, 64, 64, 0, true}}});
@@ -140,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ParsesCollections, testing::ValuesIn(GoodC
                          [](const testing::TestParamInfo<Case>& tested) { return tested.param.name; });
 
 TEST(ReportDescriptorInputIds, NameTheIdsOfEachCollectionsInputReports) {
-  const Descriptor d = Descriptor().Append(hidraw_test::Keyboard(1)).Append(hidraw_test::Mouse(2))
-                           .Append(hidraw_test::ScannerVendor());
+  const Descriptor d =
+      Descriptor().Append(hidraw_test::Keyboard(1)).Append(hidraw_test::Mouse(2)).Append(hidraw_test::ScannerVendor());
   const hid::ReportDescriptor result = Parse(d.bytes());
   ASSERT_TRUE(result.ok());
   ASSERT_EQ(result.collections.size(), 3u);
@@ -197,8 +254,15 @@ std::vector<BadCase> BadCases() {
       {"EndCollectionWithoutCollection", Bytes{0xC0}, DescriptorError::EndCollectionWithoutOpen},
       {"DescriptorEndsInsideACollection", Cut(ScannerVendor(), 1), DescriptorError::UnclosedCollection},
       {"ReportLongerThanAByteCount",
-       Descriptor().UsagePage(0xFF00).Usage(1).Application().ReportSize(0xFFFF).ReportCount(0xFFFF).Input()
-           .EndCollection().bytes(),
+       Descriptor()
+           .UsagePage(0xFF00)
+           .Usage(1)
+           .Application()
+           .ReportSize(0xFFFF)
+           .ReportCount(0xFFFF)
+           .Input()
+           .EndCollection()
+           .bytes(),
        DescriptorError::ReportTooLong},
   };
 }
@@ -238,8 +302,7 @@ TEST(TruncatedDescriptor, EveryPrefixFailsInsideACollectionAndKeepsOnlyWholeOnes
       if (n >= span.opened && n < span.closed) inside = true;
     }
     if (inside) {
-      EXPECT_TRUE(result.error == DescriptorError::TruncatedItem ||
-                  result.error == DescriptorError::UnclosedCollection)
+      EXPECT_TRUE(result.error == DescriptorError::TruncatedItem || result.error == DescriptorError::UnclosedCollection)
           << hid::DescriptorErrorName(result.error);
     } else if (result.ok()) {
       EXPECT_EQ(result.collections.size(), completed);

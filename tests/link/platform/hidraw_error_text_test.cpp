@@ -34,14 +34,13 @@ TEST_P(DescribesErrors, WithTheSystemsTextAndTheRuleOnlyWhenRightsAreMissing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, DescribesErrors,
-    testing::Values(ErrorCase{"OpenDenied", {EACCES, true, "/dev/hidraw2"}, true},
-                    ErrorCase{"OpenNotPermitted", {EPERM, true, "/dev/hidraw5"}, true},
-                    ErrorCase{"DeniedOutsideAnOpen", {EACCES, false, ""}, false},
-                    ErrorCase{"OpenOfAGoneNode", {ENOENT, true, "/dev/hidraw2"}, false},
-                    ErrorCase{"Unplugged", {ENODEV, false, ""}, false},
-                    ErrorCase{"TimedOut", {ETIMEDOUT, false, ""}, false}),
-    [](const testing::TestParamInfo<ErrorCase>& tested) { return tested.param.name; });
+INSTANTIATE_TEST_SUITE_P(Errors, DescribesErrors,
+                         testing::Values(ErrorCase{"OpenDenied", {EACCES, true, "/dev/hidraw2"}, true},
+                                         ErrorCase{"OpenNotPermitted", {EPERM, true, "/dev/hidraw5"}, true},
+                                         ErrorCase{"DeniedOutsideAnOpen", {EACCES, false, ""}, false},
+                                         ErrorCase{"OpenOfAGoneNode", {ENOENT, true, "/dev/hidraw2"}, false},
+                                         ErrorCase{"Unplugged", {ENODEV, false, ""}, false},
+                                         ErrorCase{"TimedOut", {ETIMEDOUT, false, ""}, false}),
+                         [](const testing::TestParamInfo<ErrorCase>& tested) { return tested.param.name; });
 
 }  // namespace

@@ -36,22 +36,16 @@ TEST_P(ParsesInterfacePath, UnderTheDevRoot) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ParsesInterfacePath,
-                         testing::Values(PathCase{"/dev/hidraw0", true, 0, 0},
-                                         PathCase{"/dev/hidraw10", true, 10, 0},
-                                         PathCase{"/dev/hidraw3#1", true, 3, 1},
-                                         PathCase{"/dev/hidraw3#12", true, 3, 12},
-                                         PathCase{"/dev/hidraw3#0", false, 0, 0},
-                                         PathCase{"/dev/hidraw3#", false, 0, 0},
-                                         PathCase{"/dev/hidraw3#01", false, 0, 0},
-                                         PathCase{"/dev/hidraw03", false, 0, 0},
-                                         PathCase{"/dev/hidraw", false, 0, 0},
-                                         PathCase{"/dev/hidraw-1", false, 0, 0},
-                                         PathCase{"/dev/hidraw1/../sda", false, 0, 0},
-                                         PathCase{"/dev/hidraw99999999999", false, 0, 0},
-                                         PathCase{"/dev/sda", false, 0, 0},
-                                         PathCase{"/other/hidraw1", false, 0, 0},
-                                         PathCase{"", false, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ParsesInterfacePath,
+    testing::Values(PathCase{"/dev/hidraw0", true, 0, 0}, PathCase{"/dev/hidraw10", true, 10, 0},
+                    PathCase{"/dev/hidraw3#1", true, 3, 1}, PathCase{"/dev/hidraw3#12", true, 3, 12},
+                    PathCase{"/dev/hidraw3#0", false, 0, 0}, PathCase{"/dev/hidraw3#", false, 0, 0},
+                    PathCase{"/dev/hidraw3#01", false, 0, 0}, PathCase{"/dev/hidraw03", false, 0, 0},
+                    PathCase{"/dev/hidraw", false, 0, 0}, PathCase{"/dev/hidraw-1", false, 0, 0},
+                    PathCase{"/dev/hidraw1/../sda", false, 0, 0}, PathCase{"/dev/hidraw99999999999", false, 0, 0},
+                    PathCase{"/dev/sda", false, 0, 0}, PathCase{"/other/hidraw1", false, 0, 0},
+                    PathCase{"", false, 0, 0}));
 
 TEST(ParseInterfacePath, RoundTripsWhatInterfacePathMakes) {
   for (unsigned collection : {0u, 1u, 5u}) {

@@ -145,22 +145,21 @@ TEST_P(QueryOpen, ReadsAttributesAndCapsFromSysfsAlone) {
   EXPECT_EQ(platform_.OpenHandleCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixture, QueryOpen,
-    testing::Values(Interface{"hidraw0", 0x3344, 0x0110, 0x0110, true, 0x01, 0x02, 4, 0},
-                    Interface{"hidraw1", 0x0581, 0x020C, 0x0102, true, 0x01, 0x06, 9, 2},
-                    Interface{"hidraw2", 0x0581, 0x020C, 0x0102, true, 0xFF00, 0x01, 64, 64},
-                    Interface{"hidraw3#1", 0x0581, 0x0115, 0x0201, true, 0x01, 0x06, 9, 2},
-                    Interface{"hidraw3#2", 0x0581, 0x0115, 0x0201, true, 0x01, 0x02, 4, 0},
-                    Interface{"hidraw3#3", 0x0581, 0x0115, 0x0201, true, 0xFF00, 0x02, 64, 64},
-                    Interface{"hidraw3", 0x0581, 0x0115, 0x0201, true, 0x01, 0x06, 9, 2},
-                    Interface{"hidraw10", 0x0581, 0x020C, 0x0100, false, 0, 0, 0, 0}),
-    [](const testing::TestParamInfo<Interface>& tested) {
-      std::string name = tested.param.name;
-      for (char& c : name)
-        if (c == '#') c = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Fixture, QueryOpen,
+                         testing::Values(Interface{"hidraw0", 0x3344, 0x0110, 0x0110, true, 0x01, 0x02, 4, 0},
+                                         Interface{"hidraw1", 0x0581, 0x020C, 0x0102, true, 0x01, 0x06, 9, 2},
+                                         Interface{"hidraw2", 0x0581, 0x020C, 0x0102, true, 0xFF00, 0x01, 64, 64},
+                                         Interface{"hidraw3#1", 0x0581, 0x0115, 0x0201, true, 0x01, 0x06, 9, 2},
+                                         Interface{"hidraw3#2", 0x0581, 0x0115, 0x0201, true, 0x01, 0x02, 4, 0},
+                                         Interface{"hidraw3#3", 0x0581, 0x0115, 0x0201, true, 0xFF00, 0x02, 64, 64},
+                                         Interface{"hidraw3", 0x0581, 0x0115, 0x0201, true, 0x01, 0x06, 9, 2},
+                                         Interface{"hidraw10", 0x0581, 0x020C, 0x0100, false, 0, 0, 0, 0}),
+                         [](const testing::TestParamInfo<Interface>& tested) {
+                           std::string name = tested.param.name;
+                           for (char& c : name)
+                             if (c == '#') c = '_';
+                           return name;
+                         });
 
 TEST_F(HidrawPlatformTest, BrokenDescriptorSaysWhyItsCapsCannotBeRead) {
   const Handle handle = platform_.Open(Dev("hidraw10"), OpenMode::Query);
@@ -298,8 +297,8 @@ TEST(HidrawPlatformClock, NowIsTheLocalTimeFieldForField) {
   if (oldTz) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
   tzset();
-  EXPECT_TRUE(matched) << now.year << "-" << now.month << "-" << now.day << " " << now.hour << ":" << now.minute
-                       << ":" << now.second;
+  EXPECT_TRUE(matched) << now.year << "-" << now.month << "-" << now.day << " " << now.hour << ":" << now.minute << ":"
+                       << now.second;
   EXPECT_LT(now.milliseconds, 1000);
 }
 

@@ -40,16 +40,16 @@ TEST_P(ParsesHidId, FromTheDevicesUevent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Uevents, ParsesHidId,
-    testing::Values(
-        HidIdCase{"Usb", "DRIVER=hid-generic\nHID_ID=0003:00000581:0000020C\nHID_NAME=x\n", true, 3, 0x0581, 0x020C},
-        HidIdCase{"Bluetooth", "HID_ID=0005:0000046A:00000110", true, 5, 0x046A, 0x0110},
-        HidIdCase{"LowerCaseHex", "HID_ID=0003:00000581:0000020c\n", true, 3, 0x0581, 0x020C},
-        HidIdCase{"KeyMustStartTheLine", "XHID_ID=0003:00000581:0000020C\n", false, 0, 0, 0},
-        HidIdCase{"NoHidId", "DRIVER=hid-generic\nHID_NAME=x\n", false, 0, 0, 0},
-        HidIdCase{"TwoFields", "HID_ID=0003:00000581\n", false, 0, 0, 0},
-        HidIdCase{"NotHex", "HID_ID=0003:0000058G:0000020C\n", false, 0, 0, 0},
-        HidIdCase{"EmptyField", "HID_ID=0003::0000020C\n", false, 0, 0, 0},
-        HidIdCase{"VendorAbove16Bits", "HID_ID=0003:00010581:0000020C\n", false, 0, 0, 0}),
+    testing::Values(HidIdCase{"Usb", "DRIVER=hid-generic\nHID_ID=0003:00000581:0000020C\nHID_NAME=x\n", true, 3, 0x0581,
+                              0x020C},
+                    HidIdCase{"Bluetooth", "HID_ID=0005:0000046A:00000110", true, 5, 0x046A, 0x0110},
+                    HidIdCase{"LowerCaseHex", "HID_ID=0003:00000581:0000020c\n", true, 3, 0x0581, 0x020C},
+                    HidIdCase{"KeyMustStartTheLine", "XHID_ID=0003:00000581:0000020C\n", false, 0, 0, 0},
+                    HidIdCase{"NoHidId", "DRIVER=hid-generic\nHID_NAME=x\n", false, 0, 0, 0},
+                    HidIdCase{"TwoFields", "HID_ID=0003:00000581\n", false, 0, 0, 0},
+                    HidIdCase{"NotHex", "HID_ID=0003:0000058G:0000020C\n", false, 0, 0, 0},
+                    HidIdCase{"EmptyField", "HID_ID=0003::0000020C\n", false, 0, 0, 0},
+                    HidIdCase{"VendorAbove16Bits", "HID_ID=0003:00010581:0000020C\n", false, 0, 0, 0}),
     [](const testing::TestParamInfo<HidIdCase>& tested) { return tested.param.name; });
 
 struct PortCase {
@@ -70,18 +70,17 @@ TEST_P(ParsesHidPhysPort, WithoutTheInterfacePart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Uevents, ParsesHidPhysPort,
-    testing::Values(
-        PortCase{"FirstInterface", "HID_ID=0003:00000581:0000020C\nHID_PHYS=usb-0000:00:14.0-3/input0\n",
-                 "usb-0000:00:14.0-3"},
-        PortCase{"SecondInterfaceSamePort", "HID_PHYS=usb-0000:00:14.0-3/input1", "usb-0000:00:14.0-3"},
-        PortCase{"BehindAHub", "HID_PHYS=usb-0000:00:14.0-2.3/input12\n", "usb-0000:00:14.0-2.3"},
-        PortCase{"NoInterfacePart", "HID_PHYS=virtual-bus-2\n", "virtual-bus-2"},
-        PortCase{"AnotherWordAfterTheSlashStays", "HID_PHYS=usb-1/inputs\n", "usb-1/inputs"},
-        PortCase{"InputWithoutNumber", "HID_PHYS=usb-1/input\n", "usb-1/input"},
-        PortCase{"KeyMustStartTheLine", "XHID_PHYS=usb-1/input0\n", nullptr},
-        PortCase{"Empty", "HID_PHYS=\n", nullptr},
-        PortCase{"OnlyTheInterface", "HID_PHYS=/input0\n", nullptr},
-        PortCase{"Missing", "HID_ID=0003:00000581:0000020C\n", nullptr}),
+    testing::Values(PortCase{"FirstInterface", "HID_ID=0003:00000581:0000020C\nHID_PHYS=usb-0000:00:14.0-3/input0\n",
+                             "usb-0000:00:14.0-3"},
+                    PortCase{"SecondInterfaceSamePort", "HID_PHYS=usb-0000:00:14.0-3/input1", "usb-0000:00:14.0-3"},
+                    PortCase{"BehindAHub", "HID_PHYS=usb-0000:00:14.0-2.3/input12\n", "usb-0000:00:14.0-2.3"},
+                    PortCase{"NoInterfacePart", "HID_PHYS=virtual-bus-2\n", "virtual-bus-2"},
+                    PortCase{"AnotherWordAfterTheSlashStays", "HID_PHYS=usb-1/inputs\n", "usb-1/inputs"},
+                    PortCase{"InputWithoutNumber", "HID_PHYS=usb-1/input\n", "usb-1/input"},
+                    PortCase{"KeyMustStartTheLine", "XHID_PHYS=usb-1/input0\n", nullptr},
+                    PortCase{"Empty", "HID_PHYS=\n", nullptr},
+                    PortCase{"OnlyTheInterface", "HID_PHYS=/input0\n", nullptr},
+                    PortCase{"Missing", "HID_ID=0003:00000581:0000020C\n", nullptr}),
     [](const testing::TestParamInfo<PortCase>& tested) { return tested.param.name; });
 
 TEST(ListNodes, SortsByNodeNumberNotByName) {

@@ -31,15 +31,15 @@ TEST(HidrawWrite, KernelTimeOutIsATimeOutNotAFailure) {
   g_stalledFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(g_stalledFd, 0);
   const std::array<std::uint8_t, 65> report{0xBA};
-  const hid::hidraw::TransferResult result =
-      hid::hidraw::WriteReportBounded(g_stalledFd, report.data(), report.size(), 4000);
+  const hid::hidraw::TransferResult result = hid::hidraw::WriteReportBounded(g_stalledFd, report.data(), report.size(),
+                                                                             4000);
   EXPECT_EQ(result.outcome, hid::Transfer::TimedOut);
 
   // Any other refusal still fails at once with its reason.
   const int other = open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(other, 0);
-  const hid::hidraw::TransferResult refused =
-      hid::hidraw::WriteReportBounded(other, report.data(), report.size(), 4000);
+  const hid::hidraw::TransferResult refused = hid::hidraw::WriteReportBounded(other, report.data(), report.size(),
+                                                                              4000);
   EXPECT_EQ(refused.outcome, hid::Transfer::Failed);
   EXPECT_EQ(refused.error, EBADF);
   close(other);

@@ -181,12 +181,9 @@ TEST_P(UnopenablePathTest, GivesTheInvalidHandleAndTheSystemsReason) {
 
 std::string ModeName(hid::OpenMode mode) {
   switch (mode) {
-    case hid::OpenMode::Query:
-      return "Query";
-    case hid::OpenMode::Sync:
-      return "Sync";
-    case hid::OpenMode::Overlapped:
-      return "Overlapped";
+    case hid::OpenMode::Query: return "Query";
+    case hid::OpenMode::Sync: return "Sync";
+    case hid::OpenMode::Overlapped: return "Overlapped";
   }
   return "Unknown";
 }
@@ -244,9 +241,9 @@ TEST_F(Win32PlatformTest, ErrorTextIsTheSystemsOwnForThatCode) {
 
   // The user's language: the same text as the system gives in wide characters.
   wchar_t expected[256] = {};
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_FILE_NOT_FOUND,
-                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), expected, 256, nullptr);
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                      ERROR_FILE_NOT_FOUND, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), expected, 256,
+                                      nullptr);
   ASSERT_GT(length, 0u);
   std::wstring wide(expected, length);
   while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n')) wide.pop_back();
@@ -321,8 +318,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, SilentDeviceTest, ::testing::Values(hid::OpenMod
 TEST_P(SilentDeviceTest, PendingReadThatEndsInAnErrorFails) {
   const std::wstring name = L"\\\\.\\pipe\\quenlar-unplugged-" + std::to_wstring(GetCurrentProcessId()) +
                             (GetParam() == hid::OpenMode::Sync ? L"-sync" : L"-overlapped");
-  HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, 1,
-                                   64, 64, 0, nullptr);
+  HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, 1, 64,
+                                   64, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   std::string path(name.begin(), name.end());
   const hid::Handle pipe = platform->Open(path, GetParam());

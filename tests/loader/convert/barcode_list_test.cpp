@@ -62,29 +62,41 @@ TEST_P(BarcodeListText, BuildsFieldsAndTexts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BarcodeListText,
     ::testing::Values(
-        TextCase{"EmptyValueBetweenTabs", "Code\tName\tPrice\n6901234567892\t\t2.00\n", true,
+        TextCase{"EmptyValueBetweenTabs",
+                 "Code\tName\tPrice\n6901234567892\t\t2.00\n",
+                 true,
                  {{"6901234567892", "Name:\nPrice:2.00\n"}}},
-        TextCase{"MoreValuesThanTitles", "Code\tName\n6901234567892\tA\tB\tC\n", true,
+        TextCase{"MoreValuesThanTitles",
+                 "Code\tName\n6901234567892\tA\tB\tC\n",
+                 true,
                  {{"6901234567892", "Name:A\nB\nC\n"}}},
-        TextCase{"TrailingTabAddsNothing", "Code\tName\t\n6901234567892\tA\t\n", true,
-                 {{"6901234567892", "Name:A\n"}}},
-        TextCase{"TitleLineWithoutTabTitlesColumnOne", "Whole title\n6901234567892\tA\tB\n", true,
+        TextCase{"TrailingTabAddsNothing", "Code\tName\t\n6901234567892\tA\t\n", true, {{"6901234567892", "Name:A\n"}}},
+        TextCase{"TitleLineWithoutTabTitlesColumnOne",
+                 "Whole title\n6901234567892\tA\tB\n",
+                 true,
                  {{"6901234567892", "Whole title:A\nB\n"}}},
-        TextCase{"EmptyTitleFieldGivesColon", "Code\t\tPrice\n6901234567892\tA\tB\n", true,
+        TextCase{"EmptyTitleFieldGivesColon",
+                 "Code\t\tPrice\n6901234567892\tA\tB\n",
+                 true,
                  {{"6901234567892", ":A\nPrice:B\n"}}},
-        TextCase{"NoTabWithoutCheckIsAllFill", "Code\tName\n6901234567892\n", false,
-                 {{Filled(""), "Name:6901234567892\n"}}},
-        TextCase{"EmptyLineWithoutCheck", "Code\tName\n\n123\tA\n", false,
-                 {{Filled(""), ""}, {Filled("123"), "Name:A\n"}}},
-        TextCase{"CrLfAndMissingLastLineEnd", "Code\tName\r\n123\tA\r\n456\tB", false,
+        TextCase{
+            "NoTabWithoutCheckIsAllFill", "Code\tName\n6901234567892\n", false, {{Filled(""), "Name:6901234567892\n"}}},
+        TextCase{
+            "EmptyLineWithoutCheck", "Code\tName\n\n123\tA\n", false, {{Filled(""), ""}, {Filled("123"), "Name:A\n"}}},
+        TextCase{"CrLfAndMissingLastLineEnd",
+                 "Code\tName\r\n123\tA\r\n456\tB",
+                 false,
                  {{Filled("123"), "Name:A\n"}, {Filled("456"), "Name:B\n"}}},
         TextCase{"LoneCrIsAByte", "Code\tName\n123\tA\rB\n", false, {{Filled("123"), "Name:A\rB\n"}}},
         TextCase{"SpacesAreOrdinary", "Code\tName\n12 3\tA B\n", false, {{Filled("12 3"), "Name:A B\n"}}},
-        TextCase{"GbkBytesCountAsBytes", "Code\tName\n\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\x31\t\xCB\xAE\n",
-                 true, {{"\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\x31", "Name:\xCB\xAE\n"}}},
-        TextCase{"LeadingTabLineIsSkipped", "Code\tName\n\tskipped\n123\tA\n", false,
-                 {{Filled("123"), "Name:A\n"}}},
-        TextCase{"TextsAreCutAt200Bytes", "Code\tName\n123\t" + std::string(250, 'x') + "\n", false,
+        TextCase{"GbkBytesCountAsBytes",
+                 "Code\tName\n\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\x31\t\xCB\xAE\n",
+                 true,
+                 {{"\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\x31", "Name:\xCB\xAE\n"}}},
+        TextCase{"LeadingTabLineIsSkipped", "Code\tName\n\tskipped\n123\tA\n", false, {{Filled("123"), "Name:A\n"}}},
+        TextCase{"TextsAreCutAt200Bytes",
+                 "Code\tName\n123\t" + std::string(250, 'x') + "\n",
+                 false,
                  {{Filled("123"), "Name:" + std::string(195, 'x')}}}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -107,23 +119,22 @@ const std::string kTooShort2 = "第2行的条码小于13位,请调整后再重�
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BarcodeListError,
-    ::testing::Values(
-        ErrorCase{"FourteenBytesChecked", "T\tN\n69012345678921\tA\n", true, kTooLong2},
-        ErrorCase{"FourteenBytesUnchecked", "T\tN\n69012345678921\tA\n", false, kTooLong2},
-        ErrorCase{"NoTabWhileChecked", "T\tN\n6901234567892\n", true, kTooShort2},
-        ErrorCase{"EmptyLineWhileChecked", "T\tN\n\n", true, kTooShort2},
-        ErrorCase{"LeadingTabWhileChecked", "T\tN\n\tA\n", true, kTooShort2},
-        ErrorCase{"ShortWhileChecked", "T\tN\n123\tA\n", true, kTooShort2},
-        ErrorCase{"SevenGbkCharactersAre14Bytes",
-                  "T\tN\n\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\tA\n", false, kTooLong2},
-        ErrorCase{"NumberedAfterSkippedLine", "T\tN\n\tskip\n123\tA\n12345678901234\tB\n", false,
-                  "第3行的条码大于13位,请调整后再重新生成\r\n"},
-        ErrorCase{"NoLineAtAll", "", false, MSG_EMPTY_FILE}),
+    ::testing::Values(ErrorCase{"FourteenBytesChecked", "T\tN\n69012345678921\tA\n", true, kTooLong2},
+                      ErrorCase{"FourteenBytesUnchecked", "T\tN\n69012345678921\tA\n", false, kTooLong2},
+                      ErrorCase{"NoTabWhileChecked", "T\tN\n6901234567892\n", true, kTooShort2},
+                      ErrorCase{"EmptyLineWhileChecked", "T\tN\n\n", true, kTooShort2},
+                      ErrorCase{"LeadingTabWhileChecked", "T\tN\n\tA\n", true, kTooShort2},
+                      ErrorCase{"ShortWhileChecked", "T\tN\n123\tA\n", true, kTooShort2},
+                      ErrorCase{"SevenGbkCharactersAre14Bytes",
+                                "T\tN\n\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\tA\n", false,
+                                kTooLong2},
+                      ErrorCase{"NumberedAfterSkippedLine", "T\tN\n\tskip\n123\tA\n12345678901234\tB\n", false,
+                                "第3行的条码大于13位,请调整后再重新生成\r\n"},
+                      ErrorCase{"NoLineAtAll", "", false, MSG_EMPTY_FILE}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(BarcodeList, ThirteenBytesPassBothWays) {
-  for (bool check13 : {true, false})
-    EXPECT_EQ(Parse("T\tN\n6901234567892\tA\n", check13).RecordCount(), 1u);
+  for (bool check13 : {true, false}) EXPECT_EQ(Parse("T\tN\n6901234567892\tA\n", check13).RecordCount(), 1u);
 }
 
 TEST(BarcodeList, OnlyATitleLineHasNoRecords) {
@@ -158,8 +169,7 @@ TEST(BarcodeList, LinesBeyondTheTablesAreCountedAndChecked) {
 // pairwise search and exchange sort give.
 BarcodeList ListOf(const std::vector<std::string>& barcodes) {
   std::string file = "Code\tName\n";
-  for (std::size_t k = 0; k < barcodes.size(); ++k)
-    file += barcodes[k] + "\tt" + std::to_string(k) + "\n";
+  for (std::size_t k = 0; k < barcodes.size(); ++k) file += barcodes[k] + "\tt" + std::to_string(k) + "\n";
   return Parse(file, false);
 }
 
@@ -292,8 +302,8 @@ TEST(CompareBarcodeFields, ComparesGbkCharactersAsUnits) {
   };
   EXPECT_LT(cmp("1", "2"), 0);
   EXPECT_EQ(cmp("12", "12"), 0);
-  EXPECT_LT(cmp("1234567890123", "123"), 0);       // the fill is above digits
-  EXPECT_LT(cmp("12", "12\xD6\xD0"), 0);           // ...but below a two-byte character
+  EXPECT_LT(cmp("1234567890123", "123"), 0);  // the fill is above digits
+  EXPECT_LT(cmp("12", "12\xD6\xD0"), 0);      // ...but below a two-byte character
   EXPECT_GT(cmp("\x81\x40", "\x7F"), 0);
   EXPECT_LT(cmp("\x81\x40", "\x81\x41"), 0);
   EXPECT_LT(cmp("\xD6\x40", "\xD6\xD0"), 0);

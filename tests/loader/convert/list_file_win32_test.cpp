@@ -13,8 +13,8 @@
 namespace {
 
 std::string Utf8(const std::wstring& wide) {
-  const int needed =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  const int needed = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                         nullptr);
   std::string utf8(static_cast<std::size_t>(needed), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), needed, nullptr, nullptr);
   return utf8;
@@ -112,10 +112,8 @@ TEST_P(Win32ListFileSizeTest, AcceptsUpToTheLimit) {
   const std::wstring path = Write(L"大小.txt", content);
   std::string bytes;
   ASSERT_EQ(ReadListFile(Utf8(path), bytes), GetParam().status);
-  if (GetParam().status == ListFileStatus::Read)
-    EXPECT_TRUE(bytes == content);
-  else
-    EXPECT_TRUE(bytes.empty());
+  if (GetParam().status == ListFileStatus::Read) EXPECT_TRUE(bytes == content);
+  else EXPECT_TRUE(bytes.empty());
 }
 
 void PrintTo(const SizeCase& size, std::ostream* out) { *out << size.name; }

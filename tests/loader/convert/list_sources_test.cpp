@@ -122,8 +122,7 @@ TEST_F(ListSources, EachEncodingAndSeparatorGivesTheOriginalsImage) {
       {"UTF-8 with a mark", "utf8bom.txt", "\xEF\xBB\xBF" + kOriginalUtf8, false, ListEncoding::Auto, "UTF-8"},
       {"UTF-16 LE with a mark", "utf16le.txt", Utf16(kOriginalUtf8, false, true), false, ListEncoding::Auto,
        "UTF-16LE"},
-      {"UTF-16 BE with a mark", "utf16be.txt", Utf16(kOriginalUtf8, true, true), false, ListEncoding::Auto,
-       "UTF-16BE"},
+      {"UTF-16 BE with a mark", "utf16be.txt", Utf16(kOriginalUtf8, true, true), false, ListEncoding::Auto, "UTF-16BE"},
       {"UTF-16 LE without a mark, asked for", "utf16.txt", Utf16(kOriginalUtf8, false, false), false,
        ListEncoding::Utf16, "UTF-16LE"},
       {"UTF-8 asked for", "forced.txt", kOriginalUtf8, false, ListEncoding::Utf8, "UTF-8"},
@@ -180,22 +179,25 @@ TEST_F(ListSources, WhatCannotBeReadFailsWithItsMessageAndWritesNothing) {
        "第2行的字符“가”(U+AC00)无法转换为GBK，请更改后再生成"},
       {"GBK asked to be UTF-8", "gbk.txt", "Code\tName\n\n6901234567892\t\xCB\xAE\xD6\n", ListEncoding::Utf8,
        "第3行不是有效的UTF-8文字，请检查文件的编码后，再生成"},
-      {"a marked UTF-8 list with a bad byte", "bad8.txt", "\xEF\xBB\xBF" "Code\tName\n6901234567892\t\xFF\n",
+      {"a marked UTF-8 list with a bad byte", "bad8.txt",
+       "\xEF\xBB\xBF"
+       "Code\tName\n6901234567892\t\xFF\n",
        ListEncoding::Auto, "第2行不是有效的UTF-8文字，请检查文件的编码后，再生成"},
       {"UTF-16 with an odd byte", "odd.txt", Utf16("Code\tName\n", false, true) + "x", ListEncoding::Auto,
        "第2行不是有效的UTF-16LE文字，请检查文件的编码后，再生成"},
       {"UTF-16 with a lone surrogate", "lone.txt", Utf16("C\n", true, true) + std::string("\xD8\x3D\x00\x41", 4),
        ListEncoding::Auto, "第2行不是有效的UTF-16BE文字，请检查文件的编码后，再生成"},
-      {"a quote that never ends", "open.csv", "Code,Name\n6901234567892,\"A\n\n6901234567908,B\n",
-       ListEncoding::Auto, "第2行的引号没有结束，请检查文件后，再生成"},
+      {"a quote that never ends", "open.csv", "Code,Name\n6901234567892,\"A\n\n6901234567908,B\n", ListEncoding::Auto,
+       "第2行的引号没有结束，请检查文件后，再生成"},
   };
   for (const FailureCase& c : cases) {
     std::memset(g_imageBuffer, 0, 16);
     const Outcome got = Convert(c.file, c.bytes, false, c.encoding);
     EXPECT_FALSE(got.ok) << c.name;
     EXPECT_EQ(got.logs, std::vector<std::string>{c.message}) << c.name;
-    EXPECT_TRUE(std::all_of(std::begin(g_imageBuffer), std::end(g_imageBuffer), [](std::uint8_t b) { return b == 0xFF; }))
-        << c.name;
+    EXPECT_TRUE(std::all_of(std::begin(g_imageBuffer), std::end(g_imageBuffer), [](std::uint8_t b) {
+      return b == 0xFF;
+    })) << c.name;
   }
 }
 

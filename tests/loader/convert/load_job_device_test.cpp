@@ -88,9 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "log:第3行和第7行条码相同，请更改后再生成", "status:1"},
                          ENABLED)},
         OutcomeCase{"TextsDoNotFit", "loading", LongTexts,
-                    Then({"status:3", CHECKED_15000[0], Log(FillInMessage(MSG_TEXTS_CUT, 2, 15000)),
-                          CHECKED_15000[1], CHECKED_15000[2], Log(FillInMessage(MSG_IMAGE_TOO_LARGE, 3271316)),
-                          "status:1"},
+                    Then({"status:3", CHECKED_15000[0], Log(FillInMessage(MSG_TEXTS_CUT, 2, 15000)), CHECKED_15000[1],
+                          CHECKED_15000[2], Log(FillInMessage(MSG_IMAGE_TOO_LARGE, 3271316)), "status:1"},
                          ENABLED)},
         OutcomeCase{"DownloadFailed", "absent", Fine,
                     Then(CONVERTED_200, Then({"log:开始加载!", "log:未检测到设备", "status:1"}, ENABLED))}),
@@ -123,22 +122,21 @@ TEST_P(UnreadableList, IsRefusedAtOnceWithTheOpenFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, UnreadableList,
-    ::testing::Values(
-        UnreadableCase{"Fifo",
-                       [](const TempFolder& f, int&) {
-                         const std::string path = f.PathOf("list.txt");
-                         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-                         return path;
-                       }},
-        UnreadableCase{"Folder", [](const TempFolder& f, int&) { return f.PathOf(""); }},
-        UnreadableCase{"EndlessDevice", [](const TempFolder&, int&) { return std::string("/dev/zero"); }},
-        UnreadableCase{"BeingWritten",
-                       [](const TempFolder& f, int& held) {
-                         const std::string path = f.Write("list.txt", PriceList(5));
-                         held = ::open(path.c_str(), O_WRONLY | O_APPEND);
-                         EXPECT_GE(held, 0);
-                         return path;
-                       }}),
+    ::testing::Values(UnreadableCase{"Fifo",
+                                     [](const TempFolder& f, int&) {
+                                       const std::string path = f.PathOf("list.txt");
+                                       EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                       return path;
+                                     }},
+                      UnreadableCase{"Folder", [](const TempFolder& f, int&) { return f.PathOf(""); }},
+                      UnreadableCase{"EndlessDevice", [](const TempFolder&, int&) { return std::string("/dev/zero"); }},
+                      UnreadableCase{"BeingWritten",
+                                     [](const TempFolder& f, int& held) {
+                                       const std::string path = f.Write("list.txt", PriceList(5));
+                                       held = ::open(path.c_str(), O_WRONLY | O_APPEND);
+                                       EXPECT_GE(held, 0);
+                                       return path;
+                                     }}),
     [](const ::testing::TestParamInfo<UnreadableCase>& row) { return std::string(row.param.name); });
 #endif
 
@@ -171,8 +169,7 @@ TEST_P(LoadedFrom, LogsEveryStepAndEachBarcodeScansToItsText) {
   EXPECT_EQ(labels.front(), "0%");
   EXPECT_EQ(labels.back(), "100%");
   for (std::size_t k = 0; k < 200; ++k)
-    EXPECT_EQ(scanner().Scan(RecordBarcode(k)).value_or("none"),
-              "Name:item " + std::to_string(k) + "\nPrice:1.50\n")
+    EXPECT_EQ(scanner().Scan(RecordBarcode(k)).value_or("none"), "Name:item " + std::to_string(k) + "\nPrice:1.50\n")
         << k;
   EXPECT_FALSE(scanner().Scan(RecordBarcode(200)).has_value());
 }
@@ -240,9 +237,9 @@ TEST_F(LoadJob, FullSizeLoadScansEveryBarcodeToItsText) {
   EXPECT_EQ(LoadThreadProc(nullptr), 0u);
 
   EXPECT_EQ(window_.WithoutLabels(),
-            (Events{"status:3", "log:有15000条", "log:正在检测是否有相同条码", "log:正在转换中...",
-                    "log:转换完成!", "log:开始加载!", "log:加载完成", "log:完成！！",
-                    "log:请双击按钮退出加载模式！！", "status:2", "enable:1002", "enable:1020"}));
+            (Events{"status:3", "log:有15000条", "log:正在检测是否有相同条码", "log:正在转换中...", "log:转换完成!",
+                    "log:开始加载!", "log:加载完成", "log:完成！！", "log:请双击按钮退出加载模式！！", "status:2",
+                    "enable:1002", "enable:1020"}));
   const std::size_t imageEnd = ReadLe32(g_imageBuffer) + 8;
   EXPECT_EQ(imageEnd, 2086316u);
   const std::size_t blocks = WithCommand(scanner().OutputReports(), CMD_WRITE_BLOCK).size();

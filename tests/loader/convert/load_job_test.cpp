@@ -44,8 +44,8 @@ class ConvertJob : public ::testing::Test {
 using Events = std::vector<std::string>;
 
 TEST_F(ConvertJob, LogsEachStageOfASoundList) {
-  EXPECT_EQ(RunOn(Records(3)), (Events{"status:3", "log:有3条", "log:正在检测是否有相同条码", "log:正在转换中...",
-                                       "log:转换完成!"}));
+  EXPECT_EQ(RunOn(Records(3)),
+            (Events{"status:3", "log:有3条", "log:正在检测是否有相同条码", "log:正在转换中...", "log:转换完成!"}));
   EXPECT_TRUE(ok_);
   EXPECT_EQ(end_, 0x524u + 3 * 17 + 3 * 8);
   EXPECT_EQ(g_fileName, window_.path);
@@ -105,7 +105,8 @@ TEST_F(ConvertJob, TextsThatDoNotFitTheImageAreRejectedWithoutWriting) {
   // 15000 records of 200-byte texts need 3,271,316 bytes.
   const std::string title = std::string(150, 'N');
   std::string file = "Code\t" + title + "\n";
-  for (std::size_t k = 0; k < 15000; ++k) file += std::to_string(6900000000000ULL + k) + "\t" + std::string(60, 'v') + "\n";
+  for (std::size_t k = 0; k < 15000; ++k)
+    file += std::to_string(6900000000000ULL + k) + "\t" + std::string(60, 'v') + "\n";
   const Events events = RunOn(file);
   EXPECT_FALSE(ok_);
   EXPECT_EQ(events.back(), "status:1");

@@ -36,7 +36,7 @@ const Sizes FULL_SECTOR = Times(78, 52) + Sizes{40};
 
 struct ArithmeticCase {
   std::size_t dataLength;
-  Sizes blocks;   // the size of each block, in order
+  Sizes blocks;  // the size of each block, in order
   Texts labels;  // label 1014's texts, in order
 };
 
@@ -109,19 +109,17 @@ TEST_P(DownloadArithmetic, ErasesWritesAndCountsAsTheDataLengthGives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, DownloadArithmetic,
-    ::testing::Values(
-        ArithmeticCase{0, {}, {"0%", "100%"}},
-        ArithmeticCase{1, {1}, {"0%", "1%", "100%"}},
-        // Below 100 bytes the step is 0: each block raises the percentage by one.
-        ArithmeticCase{50, {50}, {"0%", "1%", "100%"}},
-        ArithmeticCase{99, {52, 47}, {"0%", "1%", "2%", "100%"}},
-        // A step of 1 byte and 53 counted per block: still one step per block.
-        ArithmeticCase{104, {52, 52}, {"0%", "1%", "2%", "100%"}},
-        ArithmeticCase{4096, FULL_SECTOR, Percentages(0, 79) + Texts{"100%"}},
-        ArithmeticCase{4097, FULL_SECTOR + Sizes{1}, Percentages(0, 80) + Texts{"100%"}},
-        // 53 counted for 52 written reaches 100% before the end; it stays there.
-        ArithmeticCase{8192, FULL_SECTOR + FULL_SECTOR,
-                       Percentages(0, 100) + Texts{"100%", "100%", "100%", "100%"}}),
+    ::testing::Values(ArithmeticCase{0, {}, {"0%", "100%"}}, ArithmeticCase{1, {1}, {"0%", "1%", "100%"}},
+                      // Below 100 bytes the step is 0: each block raises the percentage by one.
+                      ArithmeticCase{50, {50}, {"0%", "1%", "100%"}},
+                      ArithmeticCase{99, {52, 47}, {"0%", "1%", "2%", "100%"}},
+                      // A step of 1 byte and 53 counted per block: still one step per block.
+                      ArithmeticCase{104, {52, 52}, {"0%", "1%", "2%", "100%"}},
+                      ArithmeticCase{4096, FULL_SECTOR, Percentages(0, 79) + Texts{"100%"}},
+                      ArithmeticCase{4097, FULL_SECTOR + Sizes{1}, Percentages(0, 80) + Texts{"100%"}},
+                      // 53 counted for 52 written reaches 100% before the end; it stays there.
+                      ArithmeticCase{8192, FULL_SECTOR + FULL_SECTOR,
+                                     Percentages(0, 100) + Texts{"100%", "100%", "100%", "100%"}}),
     Name);
 
 }  // namespace

@@ -31,7 +31,7 @@ constexpr std::size_t DATA_LENGTH = 6480;
 constexpr unsigned SECTOR_REPORTS = 1 + 2 * 79;
 constexpr unsigned BLOCK5_WRITE = SECTOR_REPORTS + 1 + 1 + 2 * 5;  // 171
 constexpr unsigned LAST_READ = SECTOR_REPORTS + 1 + 2 * 46;        // 252
-constexpr unsigned FINISH = LAST_READ + 1;                          // 253
+constexpr unsigned FINISH = LAST_READ + 1;                         // 253
 
 std::string After(const char* fault, unsigned reports) { return std::string(fault) + "=" + std::to_string(reports); }
 
@@ -62,8 +62,8 @@ TEST_P(LoadJobDownload, EndsAsTheTableSays) {
 
   EXPECT_EQ(LoadThreadProc(nullptr), 0u);
 
-  Events want = {"status:3", "log:有200条", "log:正在检测是否有相同条码", "log:正在转换中...",
-                 "log:转换完成!", "log:开始加载!"};
+  Events want = {"status:3",          "log:有200条",   "log:正在检测是否有相同条码",
+                 "log:正在转换中...", "log:转换完成!", "log:开始加载!"};
   want.insert(want.end(), c.download.begin(), c.download.end());
   if (c.ending == Ending::Failed) {
     want.push_back("status:1");
@@ -89,47 +89,99 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadCase{"NoScanner", "absent", {"log:未检测到设备"}, Ending::Failed, ""},
         DownloadCase{"NeverBackFromTheSwitch", "normal,no-return", {"log:未检测到设备"}, Ending::Failed, ""},
         DownloadCase{"DirectModeNotReady", "direct,query=0", {"log:未检测到设备"}, Ending::Failed, ""},
-        DownloadCase{"PathCannotBeOpened", "loading", {"log:设备不存在"}, Ending::Failed, "0%",
-                     hid::OpenMode::Overlapped},
+        DownloadCase{
+            "PathCannotBeOpened", "loading", {"log:设备不存在"}, Ending::Failed, "0%", hid::OpenMode::Overlapped},
         // The query takes a path it cannot open for ready; the download's open then fails too.
-        DownloadCase{"DirectPathCannotBeOpened", "direct", {"log:设备不存在", "log:设备不存在"},
-                     Ending::Failed, "0%", hid::OpenMode::Overlapped},
-        DownloadCase{"FirstEraseWriteStallsInNormalMode", "normal,stall-after=2",
-                     {TIMED_OUT_BOX, "log:Erase烧录失败!"}, Ending::Failed, "0%"},
-        DownloadCase{"FirstEraseWriteStallsInDirectMode", "direct,stall-after=1",
-                     {TIMED_OUT_BOX, "log:Erase烧录失败!"}, Ending::Failed, "0%"},
-        DownloadCase{"SecondEraseWriteStalls", After("loading,stall-after", SECTOR_REPORTS),
-                     {TIMED_OUT_BOX, "log:Erase烧录失败!"}, Ending::Failed, "65%"},
-        DownloadCase{"SecondEraseUnanswered", After("loading,mute-after", SECTOR_REPORTS),
-                     {"log:SPI擦除失败!"}, Ending::Failed, "65%"},
-        DownloadCase{"BlockWriteStalls", After("loading,stall-after", BLOCK5_WRITE - 1),
-                     {TIMED_OUT_BOX, "log:WRITE烧录失败!"}, Ending::Failed, "69%"},
-        DownloadCase{"BlockWriteUnanswered", After("loading,mute-after", BLOCK5_WRITE - 1),
-                     {"log:SPI写入校验失败!"}, Ending::Failed, "69%"},
-        DownloadCase{"BlockReadStalls", After("loading,stall-after", BLOCK5_WRITE),
-                     {TIMED_OUT_BOX, "log:SPI读取烧录失败!"}, Ending::Failed, "69%"},
-        DownloadCase{"BlockReadUnanswered", After("loading,mute-after", BLOCK5_WRITE),
-                     {"log:SPI读取校验失败!"}, Ending::Failed, "69%"},
-        DownloadCase{"BlockReadsBackWrong", After("loading,corrupt-after", BLOCK5_WRITE),
-                     {"log:校验失败!"}, Ending::Failed, "69%"},
-        DownloadCase{"LastByteOfTheLastBlockReadsBackWrong", After("loading,corrupt-after", LAST_READ - 1),
-                     {"log:校验失败!"}, Ending::Failed, "100%"},
+        DownloadCase{"DirectPathCannotBeOpened",
+                     "direct",
+                     {"log:设备不存在", "log:设备不存在"},
+                     Ending::Failed,
+                     "0%",
+                     hid::OpenMode::Overlapped},
+        DownloadCase{"FirstEraseWriteStallsInNormalMode",
+                     "normal,stall-after=2",
+                     {TIMED_OUT_BOX, "log:Erase烧录失败!"},
+                     Ending::Failed,
+                     "0%"},
+        DownloadCase{"FirstEraseWriteStallsInDirectMode",
+                     "direct,stall-after=1",
+                     {TIMED_OUT_BOX, "log:Erase烧录失败!"},
+                     Ending::Failed,
+                     "0%"},
+        DownloadCase{"SecondEraseWriteStalls",
+                     After("loading,stall-after", SECTOR_REPORTS),
+                     {TIMED_OUT_BOX, "log:Erase烧录失败!"},
+                     Ending::Failed,
+                     "65%"},
+        DownloadCase{"SecondEraseUnanswered",
+                     After("loading,mute-after", SECTOR_REPORTS),
+                     {"log:SPI擦除失败!"},
+                     Ending::Failed,
+                     "65%"},
+        DownloadCase{"BlockWriteStalls",
+                     After("loading,stall-after", BLOCK5_WRITE - 1),
+                     {TIMED_OUT_BOX, "log:WRITE烧录失败!"},
+                     Ending::Failed,
+                     "69%"},
+        DownloadCase{"BlockWriteUnanswered",
+                     After("loading,mute-after", BLOCK5_WRITE - 1),
+                     {"log:SPI写入校验失败!"},
+                     Ending::Failed,
+                     "69%"},
+        DownloadCase{"BlockReadStalls",
+                     After("loading,stall-after", BLOCK5_WRITE),
+                     {TIMED_OUT_BOX, "log:SPI读取烧录失败!"},
+                     Ending::Failed,
+                     "69%"},
+        DownloadCase{"BlockReadUnanswered",
+                     After("loading,mute-after", BLOCK5_WRITE),
+                     {"log:SPI读取校验失败!"},
+                     Ending::Failed,
+                     "69%"},
+        DownloadCase{"BlockReadsBackWrong",
+                     After("loading,corrupt-after", BLOCK5_WRITE),
+                     {"log:校验失败!"},
+                     Ending::Failed,
+                     "69%"},
+        DownloadCase{"LastByteOfTheLastBlockReadsBackWrong",
+                     After("loading,corrupt-after", LAST_READ - 1),
+                     {"log:校验失败!"},
+                     Ending::Failed,
+                     "100%"},
         // A read-back whose transfer failed at once proves nothing.
-        DownloadCase{"ReadBackFailsAtOnce", "loading", {"log:校验失败!"}, Ending::Failed, "69%",
-                     std::nullopt, BLOCK5_WRITE + 1},
-        DownloadCase{"UnpluggedAtABlockWrite", After("loading,unplug-after", BLOCK5_WRITE - 1),
-                     {"log:校验失败!"}, Ending::Failed, "69%"},
-        DownloadCase{"FinishWriteStalls", After("loading,stall-after", FINISH - 1),
-                     {TIMED_OUT_BOX, "message:烧录失败!", "log:加载完成"}, Ending::LoadingMode, "100%"},
-        DownloadCase{"FinishUnanswered", After("loading,mute-after", FINISH - 1),
-                     {"message:校验失败!", "log:加载完成"}, Ending::LoadingMode, "100%"},
+        DownloadCase{
+            "ReadBackFailsAtOnce", "loading", {"log:校验失败!"}, Ending::Failed, "69%", std::nullopt, BLOCK5_WRITE + 1},
+        DownloadCase{"UnpluggedAtABlockWrite",
+                     After("loading,unplug-after", BLOCK5_WRITE - 1),
+                     {"log:校验失败!"},
+                     Ending::Failed,
+                     "69%"},
+        DownloadCase{"FinishWriteStalls",
+                     After("loading,stall-after", FINISH - 1),
+                     {TIMED_OUT_BOX, "message:烧录失败!", "log:加载完成"},
+                     Ending::LoadingMode,
+                     "100%"},
+        DownloadCase{"FinishUnanswered",
+                     After("loading,mute-after", FINISH - 1),
+                     {"message:校验失败!", "log:加载完成"},
+                     Ending::LoadingMode,
+                     "100%"},
         // With data read back, a finish that fails at once is only ignored.
-        DownloadCase{"FinishFailsAtOnce", After("loading,unplug-after", FINISH - 1), {"log:加载完成"},
-                     Ending::LoadingMode, "100%"},
-        DownloadCase{"DirectFinishWriteStalls", After("direct,stall-after", FINISH),
-                     {TIMED_OUT_BOX, "message:烧录失败!", "log:加载完成"}, Ending::DirectMode, "100%"},
-        DownloadCase{"DirectFinishUnanswered", After("direct,mute-after", FINISH),
-                     {"message:校验失败!", "log:加载完成"}, Ending::DirectMode, "100%"}),
+        DownloadCase{"FinishFailsAtOnce",
+                     After("loading,unplug-after", FINISH - 1),
+                     {"log:加载完成"},
+                     Ending::LoadingMode,
+                     "100%"},
+        DownloadCase{"DirectFinishWriteStalls",
+                     After("direct,stall-after", FINISH),
+                     {TIMED_OUT_BOX, "message:烧录失败!", "log:加载完成"},
+                     Ending::DirectMode,
+                     "100%"},
+        DownloadCase{"DirectFinishUnanswered",
+                     After("direct,mute-after", FINISH),
+                     {"message:校验失败!", "log:加载完成"},
+                     Ending::DirectMode,
+                     "100%"}),
     Name);
 
 // --- the empty database --------------------------------------------------------
@@ -173,16 +225,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EmptyCase{"LoadingMode", "loading", {"log:开始加载!", "log:加载完成"}, DownloadResult::LoadingMode, "100%"},
         EmptyCase{"DirectMode", "direct", {"log:开始加载!", "log:加载完成"}, DownloadResult::DirectMode, "100%"},
-        EmptyCase{"FinishWriteStalls", "loading,stall-after=0",
-                  {"log:开始加载!", TIMED_OUT_BOX, "message:烧录失败!", "log:校验失败!"}, DownloadResult::Failed, "0%"},
-        EmptyCase{"FinishUnanswered", "loading,mute-after=0",
-                  {"log:开始加载!", "message:校验失败!", "log:校验失败!"}, DownloadResult::Failed, "0%"},
-        EmptyCase{"FinishWriteFailsAtOnce", "loading,unplug-after=0", {"log:开始加载!", "log:校验失败!"},
-                  DownloadResult::Failed, "0%"},
-        EmptyCase{"FinishAnswerFailsAtOnce", "loading", {"log:开始加载!", "log:校验失败!"}, DownloadResult::Failed,
-                  "0%", 1},
-        EmptyCase{"DirectFinishUnanswered", "direct,mute-after=1",
-                  {"log:开始加载!", "message:校验失败!", "log:校验失败!"}, DownloadResult::Failed, "0%"}),
+        EmptyCase{"FinishWriteStalls",
+                  "loading,stall-after=0",
+                  {"log:开始加载!", TIMED_OUT_BOX, "message:烧录失败!", "log:校验失败!"},
+                  DownloadResult::Failed,
+                  "0%"},
+        EmptyCase{"FinishUnanswered",
+                  "loading,mute-after=0",
+                  {"log:开始加载!", "message:校验失败!", "log:校验失败!"},
+                  DownloadResult::Failed,
+                  "0%"},
+        EmptyCase{"FinishWriteFailsAtOnce",
+                  "loading,unplug-after=0",
+                  {"log:开始加载!", "log:校验失败!"},
+                  DownloadResult::Failed,
+                  "0%"},
+        EmptyCase{
+            "FinishAnswerFailsAtOnce", "loading", {"log:开始加载!", "log:校验失败!"}, DownloadResult::Failed, "0%", 1},
+        EmptyCase{"DirectFinishUnanswered",
+                  "direct,mute-after=1",
+                  {"log:开始加载!", "message:校验失败!", "log:校验失败!"},
+                  DownloadResult::Failed,
+                  "0%"}),
     EmptyName);
 
 // --- a read-back of zeros ---------------------------------------------------------
@@ -212,10 +276,11 @@ TEST_P(ZeroBlock, VerifiesOnlyWhatTheScannerSent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ZeroBlock,
-    ::testing::Values(ZeroCase{"ReadBack", std::nullopt, {"log:开始加载!", "log:加载完成"}, DownloadResult::LoadingMode},
-                      // reports: 1 the erase, 2 the write, 3 the read-back
-                      ZeroCase{"ReadBackFailsAtOnce", 3, {"log:开始加载!", "log:校验失败!"}, DownloadResult::Failed},
-                      ZeroCase{"WriteAnswerFailsAtOnce", 2, {"log:开始加载!", "log:校验失败!"}, DownloadResult::Failed}),
+    ::testing::Values(
+        ZeroCase{"ReadBack", std::nullopt, {"log:开始加载!", "log:加载完成"}, DownloadResult::LoadingMode},
+        // reports: 1 the erase, 2 the write, 3 the read-back
+        ZeroCase{"ReadBackFailsAtOnce", 3, {"log:开始加载!", "log:校验失败!"}, DownloadResult::Failed},
+        ZeroCase{"WriteAnswerFailsAtOnce", 2, {"log:开始加载!", "log:校验失败!"}, DownloadResult::Failed}),
     ZeroName);
 
 // --- bytes behind the fields -------------------------------------------------------

@@ -77,31 +77,29 @@ TEST_P(WorkedExample, GoesOnTheWireAsGiven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, WorkedExample,
-    ::testing::Values(
-        ExampleCase{"EraseAt120000", "loading",
-                    [](hid::Handle h, hid::Event e) { return EraseSector(h, e, DATA_AREA); }, 0, 7,
-                    "BA 47 04 00 12 00 00 5D"},
-        ExampleCase{"Read52At120000", "loading",
-                    [](hid::Handle h, hid::Event e) {
-                      std::uint8_t data[52];
-                      return ReadBlock(h, e, 52, DATA_AREA, data);
-                    },
-                    0, 8, "BA 49 05 00 12 00 00 34 94"},
-        ExampleCase{"AddressCarriesItsLow32Bits", "loading",
-                    [](hid::Handle h, hid::Event e) { return EraseSector(h, e, 0xAB00123000ULL); }, 0,
-                    7, "BA 47 04 00 12 30 00 8D"},
-        ExampleCase{"FinishLoading", "loading", FinishLoading, 0, 8, "BA 4A 04 00 00 00 00 6B 04"},
-        ExampleCase{"FinishDirectFlag0", "direct",
-                    [](hid::Handle h, hid::Event e) { return FinishDirect(h, e, 0); }, 0, 3,
-                    "BA 62 02 00"},
-        ExampleCase{"FinishDirectFlag0Check", "direct",
-                    [](hid::Handle h, hid::Event e) { return FinishDirect(h, e, 0); }, 7, 8, "50 05"},
-        ExampleCase{"FinishDirectFlag1", "direct",
-                    [](hid::Handle h, hid::Event e) { return FinishDirect(h, e, 1); }, 0, 3,
-                    "BA 62 02 01"},
-        ExampleCase{"FinishDirectFlag1Check", "direct",
-                    [](hid::Handle h, hid::Event e) { return FinishDirect(h, e, 1); }, 7, 8,
-                    "50 05"}),
+    ::testing::Values(ExampleCase{"EraseAt120000", "loading",
+                                  [](hid::Handle h, hid::Event e) { return EraseSector(h, e, DATA_AREA); }, 0, 7,
+                                  "BA 47 04 00 12 00 00 5D"},
+                      ExampleCase{"Read52At120000", "loading",
+                                  [](hid::Handle h, hid::Event e) {
+                                    std::uint8_t data[52];
+                                    return ReadBlock(h, e, 52, DATA_AREA, data);
+                                  },
+                                  0, 8, "BA 49 05 00 12 00 00 34 94"},
+                      ExampleCase{"AddressCarriesItsLow32Bits", "loading",
+                                  [](hid::Handle h, hid::Event e) { return EraseSector(h, e, 0xAB00123000ULL); }, 0, 7,
+                                  "BA 47 04 00 12 30 00 8D"},
+                      ExampleCase{"FinishLoading", "loading", FinishLoading, 0, 8, "BA 4A 04 00 00 00 00 6B 04"},
+                      ExampleCase{"FinishDirectFlag0", "direct",
+                                  [](hid::Handle h, hid::Event e) { return FinishDirect(h, e, 0); }, 0, 3,
+                                  "BA 62 02 00"},
+                      ExampleCase{"FinishDirectFlag0Check", "direct",
+                                  [](hid::Handle h, hid::Event e) { return FinishDirect(h, e, 0); }, 7, 8, "50 05"},
+                      ExampleCase{"FinishDirectFlag1", "direct",
+                                  [](hid::Handle h, hid::Event e) { return FinishDirect(h, e, 1); }, 0, 3,
+                                  "BA 62 02 01"},
+                      ExampleCase{"FinishDirectFlag1Check", "direct",
+                                  [](hid::Handle h, hid::Event e) { return FinishDirect(h, e, 1); }, 7, 8, "50 05"}),
     Name);
 
 // --- write and read blocks ---------------------------------------------------
@@ -197,8 +195,8 @@ class FailedExchange : public CommandFixtureOf<::testing::TestWithParam<FailureC
 TEST_P(FailedExchange, ReportsItsText) {
   Open(GetParam().options);
   // The scanner that is gone fails the report at once.
-  const FlashCommandResult want =
-      GetParam().elapsedMs > 0 ? FlashCommandResult::TimedOut : FlashCommandResult::ReportFailed;
+  const FlashCommandResult want = GetParam().elapsedMs > 0 ? FlashCommandResult::TimedOut
+                                                           : FlashCommandResult::ReportFailed;
   EXPECT_EQ(GetParam().command(handle(), event()), want);
   EXPECT_EQ(window_.events, GetParam().events);
   EXPECT_EQ(scanner().ElapsedMs(), GetParam().elapsedMs);
@@ -218,7 +216,8 @@ Command FinishDirect1 = [](hid::Handle h, hid::Event e) { return FinishDirect(h,
 INSTANTIATE_TEST_SUITE_P(
     Rows, FailedExchange,
     ::testing::Values(
-        FailureCase{"EraseWrite", "loading,stall-after=0", EraseFirstSector, {TIMED_OUT_BOX, "log:Erase烧录失败!"}, 4000},
+        FailureCase{
+            "EraseWrite", "loading,stall-after=0", EraseFirstSector, {TIMED_OUT_BOX, "log:Erase烧录失败!"}, 4000},
         FailureCase{"EraseRead", "loading,mute-after=0", EraseFirstSector, {"log:SPI擦除失败!"}, 1000},
         FailureCase{"EraseAtOnce", "loading,unplug-after=0", EraseFirstSector, {}, 0},
         FailureCase{"WriteWrite", "loading,stall-after=0", WriteZeros, {TIMED_OUT_BOX, "log:WRITE烧录失败!"}, 4000},
@@ -227,12 +226,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReadWrite", "loading,stall-after=0", ReadBack, {TIMED_OUT_BOX, "log:SPI读取烧录失败!"}, 4000},
         FailureCase{"ReadRead", "loading,mute-after=0", ReadBack, {"log:SPI读取校验失败!"}, 1000},
         FailureCase{"ReadAtOnce", "loading,unplug-after=0", ReadBack, {}, 0},
-        FailureCase{"FinishLoadingWrite", "loading,stall-after=0", FinishLoading,
-                    {TIMED_OUT_BOX, "message:烧录失败!"}, 4000},
+        FailureCase{
+            "FinishLoadingWrite", "loading,stall-after=0", FinishLoading, {TIMED_OUT_BOX, "message:烧录失败!"}, 4000},
         FailureCase{"FinishLoadingRead", "loading,mute-after=0", FinishLoading, {"message:校验失败!"}, 1000},
         FailureCase{"FinishLoadingAtOnce", "loading,unplug-after=0", FinishLoading, {}, 0},
-        FailureCase{"FinishDirectWrite", "direct,stall-after=0", FinishDirect1,
-                    {TIMED_OUT_BOX, "message:烧录失败!"}, 4000},
+        FailureCase{
+            "FinishDirectWrite", "direct,stall-after=0", FinishDirect1, {TIMED_OUT_BOX, "message:烧录失败!"}, 4000},
         FailureCase{"FinishDirectRead", "direct,mute-after=0", FinishDirect1, {"message:校验失败!"}, 1000},
         FailureCase{"FinishDirectAtOnce", "direct,unplug-after=0", FinishDirect1, {}, 0}),
     FailureName);
@@ -240,16 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FlashCommand, FailedReadLeavesTheDestinationAlone) {
   Open("loading,mute-after=0");
   Bytes destination(52, 0xCC);
-  EXPECT_EQ(ReadBlock(handle(), event(), 52, DATA_AREA, destination.data()),
-            FlashCommandResult::TimedOut);
+  EXPECT_EQ(ReadBlock(handle(), event(), 52, DATA_AREA, destination.data()), FlashCommandResult::TimedOut);
   EXPECT_EQ(destination, Bytes(52, 0xCC));
 }
 
 TEST_F(FlashCommand, ReadThatFailsAtOnceCopiesZeros) {
   Open("loading,unplug-after=0");
   Bytes destination(52, 0xCC);
-  EXPECT_EQ(ReadBlock(handle(), event(), 52, DATA_AREA, destination.data()),
-            FlashCommandResult::ReportFailed);
+  EXPECT_EQ(ReadBlock(handle(), event(), 52, DATA_AREA, destination.data()), FlashCommandResult::ReportFailed);
   EXPECT_EQ(destination, Bytes(52, 0x00));
 }
 
@@ -297,10 +294,8 @@ TEST_P(QueryAnswer, IsTheStatusByteOr0xFFOnATimeOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, QueryAnswer,
-                         ::testing::Values(QueryCase{"direct,query=0", 0, {}},
-                                           QueryCase{"direct,query=1", 1, {}},
-                                           QueryCase{"direct,query=2", 2, {}},
-                                           QueryCase{"direct,query=254", 254, {}},
+                         ::testing::Values(QueryCase{"direct,query=0", 0, {}}, QueryCase{"direct,query=1", 1, {}},
+                                           QueryCase{"direct,query=2", 2, {}}, QueryCase{"direct,query=254", 254, {}},
                                            QueryCase{"direct,stall-after=0", 0xFF, {TIMED_OUT_BOX}},
                                            QueryCase{"direct,mute-after=0", 0xFF, {}}));
 

@@ -53,16 +53,16 @@ TEST(ScannerDescriptor, OrderNamesAreTakenExactly) {
     bool ok;
     CollectionOrder order;
   };
-  for (const Case& c : {Case{"keyboard-first", true, CollectionOrder::KeyboardFirst},
-                        Case{"vendor-first", true, CollectionOrder::VendorFirst},
-                        Case{"", false, CollectionOrder::KeyboardFirst},
-                        Case{"vendor", false, CollectionOrder::KeyboardFirst},
-                        Case{"Vendor-First", false, CollectionOrder::KeyboardFirst},
-                        Case{"vendor-first,", false, CollectionOrder::KeyboardFirst}}) {
+  for (const Case& c :
+       {Case{"keyboard-first", true, CollectionOrder::KeyboardFirst},
+        Case{"vendor-first", true, CollectionOrder::VendorFirst}, Case{"", false, CollectionOrder::KeyboardFirst},
+        Case{"vendor", false, CollectionOrder::KeyboardFirst},
+        Case{"Vendor-First", false, CollectionOrder::KeyboardFirst},
+        Case{"vendor-first,", false, CollectionOrder::KeyboardFirst}}) {
     SCOPED_TRACE(c.text);
     // Starts from the order that a wrong name must leave alone.
     CollectionOrder order = c.ok ? (c.order == CollectionOrder::VendorFirst ? CollectionOrder::KeyboardFirst
-                                                                           : CollectionOrder::VendorFirst)
+                                                                            : CollectionOrder::VendorFirst)
                                  : CollectionOrder::KeyboardFirst;
     EXPECT_EQ(ParseCollectionOrder(c.text, order), c.ok);
     EXPECT_EQ(order, c.order);
@@ -198,8 +198,7 @@ TEST_P(MuteAfter, AnswersStopAfterTheGivenCountButTheReportsStillTakeEffect) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, MuteAfter,
                          ::testing::Values(MuteCase{"normal", 4}, MuteCase{"normal,mute-after=0", 0},
-                                           MuteCase{"normal,mute-after=1", 1},
-                                           MuteCase{"normal,mute-after=3", 3}));
+                                           MuteCase{"normal,mute-after=1", 1}, MuteCase{"normal,mute-after=3", 3}));
 
 TEST_F(FrontEnd, MutedSwitchCommandLeavesAtOnce) {
   Start("normal,mute-after=1,switch-ms=200");
@@ -286,8 +285,8 @@ TEST(FrontEndOptions, EachOptionOfTheTableIsTakenOrRefusedByName) {
     const std::string value = kind == "YYYY-MM-DDTHH:MM:SS" ? "2024-03-05T14:07:09" : kind == "FILE" ? "x.bin" : "3";
     VirtualOptions options;
     std::string error;
-    ASSERT_TRUE(ParseVirtualOptions(option.value ? std::string(option.name) + "=" + value : option.name, options,
-                                    error))
+    ASSERT_TRUE(
+        ParseVirtualOptions(option.value ? std::string(option.name) + "=" + value : option.name, options, error))
         << error;
     const bool refused = FrontEndRefusal(option.name) != nullptr;
     EXPECT_EQ(CheckFrontEndOptions(options, error), !refused);

@@ -47,7 +47,8 @@ std::string Run(const Case& test, const std::wstring& bin) {
   }
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
-  if (code != test.exitCode) fault += "exit " + std::to_string(code) + ", wanted " + std::to_string(test.exitCode) + "; ";
+  if (code != test.exitCode)
+    fault += "exit " + std::to_string(code) + ", wanted " + std::to_string(test.exitCode) + "; ";
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   const UINT after = GetConsoleOutputCP();

@@ -92,8 +92,8 @@ class ClockSetsTheScanner : public ClockDialogTest, public testing::WithParamInt
 TEST_P(ClockSetsTheScanner, SilentlyAndWithTheComputersTime) {
   Open(GetParam().scanner);
   ASSERT_TRUE(probe::Click(dialog, UPDATE_TIME_BUTTON));
-  EXPECT_TRUE(probe::SaveScreenshot(dialog, ArtifactPath(Wide(std::string("tessaloom-after-") + GetParam().name +
-                                                              ".bmp"))));
+  EXPECT_TRUE(
+      probe::SaveScreenshot(dialog, ArtifactPath(Wide(std::string("tessaloom-after-") + GetParam().name + ".bmp"))));
   CloseAndWaitForTheEnd();
   const std::vector<std::string> lines = program.VirtualLines();
   EXPECT_TRUE(Has(lines, "[virtual] clock=2024-03-05T14:07:09 weekday=2")) << "the scanner's clock was not set";
@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  L"--virtual=normal,mute-after=0,clock=2024-03-05T14:07:09",
                                  {L"烧录超时!", L"Check failed!"},
                                  "[virtual] clock=2024-03-05T14:07:"},  // each job's write arrived
-                    ClockFailure{"WriteNeverEnds", L"--virtual=normal,stall-after=0", {L"烧录超时!"},
-                                 "[virtual] clock=none"}),
+                    ClockFailure{
+                        "WriteNeverEnds", L"--virtual=normal,stall-after=0", {L"烧录超时!"}, "[virtual] clock=none"}),
     [](const testing::TestParamInfo<ClockFailure>& p) { return p.param.name; });
 
 TEST_F(ClockDialogTest, ClickWhileABoxIsUpStartsNoSecondJob) {
@@ -172,7 +172,8 @@ TEST_F(ClockDialogTest, CloseWhileABoxIsUpLetsTheJobFinishFirst) {
   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(probe::WaitTillPostedTaken(dialog, UPDATE_TIME_BUTTON, BOX_WAIT_MS));
   ASSERT_TRUE(IsWindow(dialog)) << "closed under a running job";
-  EXPECT_EQ(probe::Text(dialog), std::wstring(TITLE) + Wide(CLOSE_PENDING_TITLE_SUFFIX)) << "once, and a sign of the close";
+  EXPECT_EQ(probe::Text(dialog), std::wstring(TITLE) + Wide(CLOSE_PENDING_TITLE_SUFFIX))
+      << "once, and a sign of the close";
   ASSERT_TRUE(probe::AnswerOk(first, BOX_WAIT_MS));
   // The worker still reaches the dialog: its second box comes.
   probe::ShownBox second;

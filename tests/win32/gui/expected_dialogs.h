@@ -36,7 +36,8 @@ struct ExpectedDialog {
 
 inline void PrintTo(const ExpectedDialog& d, std::ostream* out) { *out << d.program; }
 
-inline constexpr DWORD DIALOG_STYLE = 0x90C800C8;  // WS_POPUP, WS_VISIBLE, WS_CAPTION, WS_SYSMENU, DS_MODALFRAME, DS_SETFONT, DS_FIXEDSYS
+inline constexpr DWORD DIALOG_STYLE =
+    0x90C800C8;  // WS_POPUP, WS_VISIBLE, WS_CAPTION, WS_SYSMENU, DS_MODALFRAME, DS_SETFONT, DS_FIXEDSYS
 inline constexpr DWORD DIALOG_EX_STYLE = WS_EX_APPWINDOW;
 inline constexpr WORD DIALOG_LANGUAGE = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
 inline constexpr WORD DIALOG_POINT_SIZE = 9;

@@ -38,10 +38,10 @@ TEST_P(IconOriginTable, CentresWithTheRoundingOfTheFormula) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Extents, IconOriginTable,
-                         testing::Values(OriginCase{35, 32, 2},    // 3 pixels wider than the icon
+                         testing::Values(OriginCase{35, 32, 2},  // 3 pixels wider than the icon
                                          OriginCase{32, 32, 0}, OriginCase{33, 32, 1}, OriginCase{160, 32, 64},
                                          OriginCase{161, 32, 65},
-                                         OriginCase{0, 32, -15},   // narrower: rounds toward zero
+                                         OriginCase{0, 32, -15},  // narrower: rounds toward zero
                                          OriginCase{10, 32, -10}));
 
 TEST(WideText, ChineseSurvivesBothWays) {
@@ -52,7 +52,9 @@ TEST(WideText, ChineseSurvivesBothWays) {
 }
 
 TEST(WideText, BrokenUtf8ShowsAReplacementCharacter) {
-  EXPECT_EQ(WideFromUtf8("a\xFF" "b"), L"a\uFFFDb");
+  EXPECT_EQ(WideFromUtf8("a\xFF"
+                         "b"),
+            L"a\uFFFDb");
   EXPECT_EQ(WideFromUtf8(""), L"");
 }
 

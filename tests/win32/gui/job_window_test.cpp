@@ -28,8 +28,7 @@ LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     g_received->push_back({message, wParam, SentText(lParam), GetCurrentThreadId()});
   else if (message == WM_SET_STATUS)
     g_received->push_back({message, wParam, lParam ? "lParam set" : "", GetCurrentThreadId()});
-  else
-    return DefWindowProcW(window, message, wParam, lParam);
+  else return DefWindowProcW(window, message, wParam, lParam);
   return 0;
 }
 

@@ -31,7 +31,7 @@ constexpr wchar_t REALTIME_SCANNER[] = L"--virtual=normal,realtime,latency=1,clo
 std::wstring Example(const std::string& name) { return probe::HostPath(std::string(QUENLAR_EXAMPLES) + "/" + name); }
 
 const std::vector<std::wstring> LOADED_LOG = {
-    L"有400条", L"正在检测是否有相同条码", L"正在转换中...", L"转换完成!", L"开始加载!", L"加载完成",
+    L"有400条",  L"正在检测是否有相同条码",    L"正在转换中...", L"转换完成!", L"开始加载!", L"加载完成",
     L"完成！！", L"请双击按钮退出加载模式！！"};
 
 class LoaderDialogTest : public testing::Test {
@@ -49,8 +49,7 @@ class LoaderDialogTest : public testing::Test {
   void StartLoad(const std::wstring& list) {
     ASSERT_TRUE(probe::SetControlText(dialog, FILE_EDIT, list));
     ASSERT_TRUE(probe::WaitUntil(
-        [&] { return probe::Click(dialog, LOAD_BUTTON) && !probe::ControlEnabled(dialog, LOAD_BUTTON); },
-        JOB_END_MS));
+        [&] { return probe::Click(dialog, LOAD_BUTTON) && !probe::ControlEnabled(dialog, LOAD_BUTTON); }, JOB_END_MS));
   }
   // The job re-enables both controls as its last step.
   bool WaitForJobEnd() {
@@ -110,7 +109,8 @@ TEST_F(LoaderDialogTest, LoadsTheExampleListIntoTheScanner) {
 
   ASSERT_TRUE(WaitForJobEnd());
   EXPECT_EQ(LogTexts(), LOADED_LOG);
-  for (const LogEntry& entry : Log()) EXPECT_EQ(entry.stamp.substr(0, 12), L"2024-03-05  ") << "the virtual platform's time";
+  for (const LogEntry& entry : Log())
+    EXPECT_EQ(entry.stamp.substr(0, 12), L"2024-03-05  ") << "the virtual platform's time";
   EXPECT_EQ(probe::ControlText(dialog, PROGRESS_LABEL), L"100%");
   EXPECT_EQ(Lamp(), LAMP_GREEN);
   EXPECT_TRUE(Boxes().empty());
@@ -194,15 +194,21 @@ TEST_P(LoaderFailure, EndsRedWithTheJobsOwnWords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, LoaderFailure,
-    testing::Values(
-        FailedLoad{"DuplicateBarcodes", L"--virtual", Example("bad/duplicate.txt"),
-                   {L"有3条", L"正在检测是否有相同条码", L"第2行和第4行条码相同，请更改后再生成"}},
-        FailedLoad{"ShortBarcode", L"--virtual", Example("bad/short-barcode.txt"),
-                   {L"第3行的条码小于13位,请调整后再重新生成\r\n"}},
-        FailedLoad{"NoPathGiven", L"--virtual", L"", {L"没有文件,请检查文件路径是否正确,或者被其他软件打开占用"}},
-        FailedLoad{"NoScanner", L"--virtual=absent", Example("price-list.txt"),
-                   {L"有400条", L"正在检测是否有相同条码", L"正在转换中...", L"转换完成!", L"开始加载!",
-                    L"未检测到设备"}}),
+    testing::Values(FailedLoad{"DuplicateBarcodes",
+                               L"--virtual",
+                               Example("bad/duplicate.txt"),
+                               {L"有3条", L"正在检测是否有相同条码", L"第2行和第4行条码相同，请更改后再生成"}},
+                    FailedLoad{"ShortBarcode",
+                               L"--virtual",
+                               Example("bad/short-barcode.txt"),
+                               {L"第3行的条码小于13位,请调整后再重新生成\r\n"}},
+                    FailedLoad{
+                        "NoPathGiven", L"--virtual", L"", {L"没有文件,请检查文件路径是否正确,或者被其他软件打开占用"}},
+                    FailedLoad{"NoScanner",
+                               L"--virtual=absent",
+                               Example("price-list.txt"),
+                               {L"有400条", L"正在检测是否有相同条码", L"正在转换中...", L"转换完成!", L"开始加载!",
+                                L"未检测到设备"}}),
     [](const testing::TestParamInfo<FailedLoad>& p) { return p.param.name; });
 
 // Lists as spreadsheets save them, under Chinese names: a UTF-8 CSV with a
@@ -268,7 +274,9 @@ TEST_F(LoaderDialogTest, ClearedLogTakesTheNextEntryAtTheTop) {
   EXPECT_EQ(LogTexts(), std::vector<std::wstring>{L"没有文件,请检查文件路径是否正确,或者被其他软件打开占用"});
 }
 
-void WaitTillPostedTaken(HWND dialog) { ASSERT_TRUE(probe::WaitTillPostedTaken(dialog, BROWSE_BUTTON, DIALOG_START_MS)); }
+void WaitTillPostedTaken(HWND dialog) {
+  ASSERT_TRUE(probe::WaitTillPostedTaken(dialog, BROWSE_BUTTON, DIALOG_START_MS));
+}
 
 TEST_F(LoaderDialogTest, EnterDoesNothing) {
   Open(L"--virtual");

@@ -114,7 +114,8 @@ TEST_P(CompiledResources, VersionOfFileAndProduct) {
 
 TEST_P(CompiledResources, CopyrightNamesTheLicence) {
   const std::wstring copyright = probe::ReadVersionString(exe, L"080404B0", L"LegalCopyright");
-  EXPECT_NE(copyright.find(L"MIT License"), std::wstring::npos) << "LegalCopyright: " << copyright.size() << " characters";
+  EXPECT_NE(copyright.find(L"MIT License"), std::wstring::npos)
+      << "LegalCopyright: " << copyright.size() << " characters";
 }
 
 TEST_P(CompiledResources, ManifestAsksAsInvokerDpiAwareAndItsControls) {
@@ -133,7 +134,6 @@ INSTANTIATE_TEST_SUITE_P(Programs, CompiledResources,
                          testing::Values(ProgramCase{LoaderDialogTemplate(), {1, 0, 5, 0}, false},
                                          ProgramCase{ClockDialogTemplate(), {1, 0, 0, 1}, true}),
                          CaseName);
-
 
 class LampBitmap : public testing::TestWithParam<LampCase> {};
 

@@ -60,11 +60,10 @@ std::vector<LogEntry> EntriesOf(const QString& log) {
   return entries;
 }
 
-const QStringList PRICE_LIST_LOG = {
-    QStringLiteral("有400条"),       QStringLiteral("正在检测是否有相同条码"),
-    QStringLiteral("正在转换中..."), QStringLiteral("转换完成!"),
-    QStringLiteral("开始加载!"),     QStringLiteral("加载完成"),
-    QStringLiteral("完成！！"),      QStringLiteral("请双击按钮退出加载模式！！")};
+const QStringList PRICE_LIST_LOG = {QStringLiteral("有400条"),       QStringLiteral("正在检测是否有相同条码"),
+                                    QStringLiteral("正在转换中..."), QStringLiteral("转换完成!"),
+                                    QStringLiteral("开始加载!"),     QStringLiteral("加载完成"),
+                                    QStringLiteral("完成！！"),      QStringLiteral("请双击按钮退出加载模式！！")};
 
 // The barcodes of a list and what the scanner is to show for each: every
 // column after the first as "title:value" on a line of its own (GBK bytes).
@@ -229,7 +228,8 @@ TEST_F(QuenlarDialogTest, ListsSavedAsUtf8Utf16OrCsvLoadWhatTheGbkOriginalLoads)
   };
   const Case cases[] = {
       {QStringLiteral("价格表 UTF-8.txt"), encoded(QStringConverter::Utf8, text, false), QStringLiteral("UTF-8")},
-      {QStringLiteral("价格表 Unicode.txt"), encoded(QStringConverter::Utf16LE, text, true), QStringLiteral("UTF-16LE")},
+      {QStringLiteral("价格表 Unicode.txt"), encoded(QStringConverter::Utf16LE, text, true),
+       QStringLiteral("UTF-16LE")},
       {QStringLiteral("价格表.CSV"), encoded(QStringConverter::Utf8, csv, true), QStringLiteral("UTF-8")},
   };
   QTemporaryDir folder;
@@ -247,8 +247,7 @@ TEST_F(QuenlarDialogTest, ListsSavedAsUtf8Utf16OrCsvLoadWhatTheGbkOriginalLoads)
   Start("loading");
   MessageBoxAnswerer boxes;
 
-  load(write(QStringLiteral("表情.txt"),
-                  QStringLiteral("条码\t品名\r\n6901234567892\t笑脸\U0001F600\r\n").toUtf8()));
+  load(write(QStringLiteral("表情.txt"), QStringLiteral("条码\t品名\r\n6901234567892\t笑脸\U0001F600\r\n").toUtf8()));
   ASSERT_TRUE(WaitForJob());
   EXPECT_EQ(Messages(), QStringList{QStringLiteral("第2行的字符“😀”(U+1F600)无法转换为GBK，请更改后再生成")});
   EXPECT_EQ(Lamp(), IDB_STATUS_FAILED);
@@ -351,8 +350,10 @@ TEST_F(QuenlarDialogTest, TimeOutsComeUpInBoxesOwnedByTheDialogOrByNone) {
 
 TEST_F(QuenlarDialogTest, StatusValuesPickTheirLampAndYellowForTheRest) {
   Start("normal");
-  const std::pair<int, QRgb> cases[] = {{STATUS_FAILED, qRgb(0xFF, 0, 0)},  {STATUS_DONE, qRgb(0, 0xFF, 0)},
-                                        {STATUS_BUSY, qRgb(0xFF, 0xFF, 0)}, {0, qRgb(0xFF, 0xFF, 0)},
+  const std::pair<int, QRgb> cases[] = {{STATUS_FAILED, qRgb(0xFF, 0, 0)},
+                                        {STATUS_DONE, qRgb(0, 0xFF, 0)},
+                                        {STATUS_BUSY, qRgb(0xFF, 0xFF, 0)},
+                                        {0, qRgb(0xFF, 0xFF, 0)},
                                         {4, qRgb(0xFF, 0xFF, 0)}};
   for (const auto& [status, colour] : cases) {
     dialog->WorkersWindow().SetStatus(status);
@@ -479,7 +480,8 @@ TEST_F(QuenlarDialogTest, OpenPicksTheListWithTheThreeChoicesAndCancelKeepsThePa
     QTest::mouseClick(Button(IDC_BROWSE_BUTTON), Qt::LeftButton);  // returns when the picker has closed
     answer.stop();
     ASSERT_TRUE(answered);
-    EXPECT_EQ(filters, (QStringList{QStringLiteral("(*.txt)"), QStringLiteral("(*.fw)"), QStringLiteral("所有文件(*.*)"), QStringLiteral("(*.csv)")}));
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("(*.txt)"), QStringLiteral("(*.fw)"),
+                                    QStringLiteral("所有文件(*.*)"), QStringLiteral("(*.csv)")}));
     EXPECT_EQ(ControlTextOf(Control(IDC_FILE_EDIT)), list) << accept;  // a cancel leaves it as it was
     EXPECT_EQ(g_fileName, accept ? list.toStdString() : "before");
   }
@@ -501,8 +503,8 @@ TEST_F(QuenlarDialogTest, PickerReopensInTheFolderOfTheLastPick) {
   const struct {
     QString pick;
     QString nextFolder;
-  } steps[] = {{inFirst, first.path()}, {QString(), first.path()}, {inSecond, second.path()},
-               {QString(), second.path()}};
+  } steps[] = {
+      {inFirst, first.path()}, {QString(), first.path()}, {inSecond, second.path()}, {QString(), second.path()}};
   QString shownFolder;
   QString pick;
   QTimer answer;

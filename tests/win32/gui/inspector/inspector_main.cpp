@@ -45,7 +45,8 @@ constexpr int DIALOG_ID = 102;
 
 void Print(const std::wstring& line) {
   const std::wstring text = line + L"\n";
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                    nullptr);
   std::string utf8(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n, nullptr, nullptr);
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
@@ -88,8 +89,9 @@ DWORD ProcessOf(HWND window) {
 void PrintBox(const probe::ShownBox& box) {
   std::wstring buttons;
   for (int id : box.buttons) buttons += (buttons.empty() ? L"" : L",") + std::to_wstring(id);
-  Print(L"box caption=\"" + box.caption + L"\" owner=" + Hex(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(box.owner))) +
-        L" buttons=" + buttons + L" text=\"" + OneLine(box.text) + L"\"");
+  Print(L"box caption=\"" + box.caption + L"\" owner=" +
+        Hex(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(box.owner))) + L" buttons=" + buttons + L" text=\"" +
+        OneLine(box.text) + L"\"");
 }
 
 std::wstring NameOrId(const probe::NameOrOrdinal& value) {
@@ -134,10 +136,10 @@ int Run(const std::vector<std::wstring>& args) {
   } else if (command == L"controls") {
     for (const probe::Control& c : probe::ListControls(dialog))
       Print(L"id=" + std::to_wstring(c.id) + L" class=" + c.className + L" style=" + Hex(c.style) +
-            (c.visible ? L" visible" : L" hidden") + (c.enabled ? L" enabled" : L" disabled") +
-            L" checked=" + std::to_wstring(c.checked) + L" rect=" + std::to_wstring(c.rect.left) + L"," +
-            std::to_wstring(c.rect.top) + L"," + std::to_wstring(c.rect.right) + L"," + std::to_wstring(c.rect.bottom) +
-            L" text=\"" + OneLine(c.text) + L"\"");
+            (c.visible ? L" visible" : L" hidden") + (c.enabled ? L" enabled" : L" disabled") + L" checked=" +
+            std::to_wstring(c.checked) + L" rect=" + std::to_wstring(c.rect.left) + L"," + std::to_wstring(c.rect.top) +
+            L"," + std::to_wstring(c.rect.right) + L"," + std::to_wstring(c.rect.bottom) + L" text=\"" +
+            OneLine(c.text) + L"\"");
   } else if (command == L"text" && args.size() == 3) {
     Print(probe::ControlText(dialog, id));
   } else if (command == L"settext" && args.size() == 4) {

@@ -42,12 +42,11 @@ std::wstring ClassName(HWND window) {
 
 std::wstring Text(HWND window) {
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &length))
-    return {};
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &length)) return {};
   std::wstring text(length + 1, L'\0');
   DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                           SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &copied))
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                           SEND_TIMEOUT_MS, &copied))
     return {};
   text.resize(copied);
   return text;
@@ -163,8 +162,8 @@ bool TypeKey(const wchar_t* keyName) { return RunXdotool(std::wstring(L"key ") +
 bool DropFile(const std::string& unixPath, POINT at, DWORD timeoutMs, bool& taken) {
   // The host's shell runs the drop and leaves its exit status in a file,
   // since wine gives no handle that waits for a host program.
-  const std::string done =
-      "/tmp/quenlar-drop-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
+  const std::string done = "/tmp/quenlar-drop-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(GetTickCount64());
   const std::string script = std::string(XDND_DROP) + " '" + unixPath + "' " + std::to_string(at.x) + " " +
                              std::to_string(at.y) + "; echo $? >" + done;
   std::wstring wide(script.size(), L'\0');
