@@ -2,6 +2,7 @@
 # Formats the C++ sources with clang-format and .clang-format:
 #   scripts/format.sh            rewrites every file that is not formatted
 #   scripts/format.sh --check    names them and fails, rewriting nothing
+#                                (exit status 77 where clang-format is missing)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -9,7 +10,7 @@ format=$(command -v clang-format-14 || command -v clang-format || true)
 if [[ -z $format ]]; then
   if [[ ${1:-} == --check ]]; then
     echo "format: skipped (clang-format is not installed; scripts/install-deps.sh installs it)"
-    exit 0
+    exit 77
   fi
   echo "format: clang-format is not installed (scripts/install-deps.sh installs it)" >&2
   exit 1

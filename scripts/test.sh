@@ -5,8 +5,8 @@
 # their tools are installed.
 #   scripts/test.sh [--skip SUITE,...]
 # A suite that cannot run here (its tools missing) is a failure with its
-# reason, unless it was named after --skip: qt (the Qt dialogs), fuzz,
-# windows, guest, wine-guest, package. What the suites need is installed
+# reason, unless it was named after --skip: qt (the Qt dialogs), format,
+# fuzz, windows, guest, wine-guest, package. What the suites need is installed
 # first where that can be done (as root, or through sudo).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +17,7 @@ while [[ $# -gt 0 ]]; do
   case $1 in
     --skip) skip+="${2:?--skip needs SUITE,...},"; shift 2 ;;
     --skip=*) skip+="${1#--skip=},"; shift ;;
-    *) echo "usage: scripts/test.sh [--skip SUITE,...]  (qt fuzz windows guest wine-guest package)" >&2; exit 2 ;;
+    *) echo "usage: scripts/test.sh [--skip SUITE,...]  (qt format fuzz windows guest wine-guest package)" >&2; exit 2 ;;
   esac
 done
 skipped() { [[ $skip == *",$1,"* ]]; }
@@ -27,6 +27,18 @@ status=0
 could_not_run=()
 
 step() { echo; echo "=== $*"; }
+
+# The C++ style first: it takes seconds and names every file it would change.
+if ! skipped format; then
+  step "format"
+  rc=0
+  "$top/scripts/format.sh" --check || rc=$?
+  if [[ $rc -eq 77 ]]; then
+    could_not_run+=("format (clang-format is not installed)")
+  elif [[ $rc -ne 0 ]]; then
+    status=1
+  fi
+fi
 
 # The Qt dialogs are built and tested where Qt 6 is installed; elsewhere that is a suite that could not run.
 native=default
