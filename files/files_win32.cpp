@@ -35,6 +35,24 @@ std::string SystemText(DWORD error) {
   return utf8;
 }
 
+bool IsFolder(const std::wstring& wide) {
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The path of a file to write or to claim: a valid name that is not a folder.
+bool TargetPath(const std::string& path, std::wstring& wide, std::string& reason) {
+  if (!WidePath(path, wide)) {
+    reason = SystemText(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  if (IsFolder(wide)) {
+    reason = "is a folder";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::string& bytes, std::string& reason) {
@@ -45,8 +63,7 @@ ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::s
     reason = SystemText(ERROR_FILE_NOT_FOUND);
     return ReadResult::Missing;
   }
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (IsFolder(wide)) {
     reason = "is a folder";
     return ReadResult::NotRegular;
   }
@@ -91,15 +108,7 @@ ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::s
 bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& reason) {
   reason.clear();
   std::wstring wide;
-  if (!WidePath(path, wide)) {
-    reason = SystemText(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    reason = "is a folder";
-    return false;
-  }
+  if (!TargetPath(path, wide, reason)) return false;
   wchar_t suffix[40];
   std::swprintf(suffix, 40, L".%lu-%lu.tmp", GetCurrentProcessId(), GetTickCount());
   const std::wstring temp = wide + suffix;
@@ -157,15 +166,7 @@ bool FileLock::Take(const std::string& path, std::string& reason) {
   Release();
   reason.clear();
   std::wstring wide;
-  if (!WidePath(path, wide)) {
-    reason = SystemText(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    reason = "is a folder";
-    return false;
-  }
+  if (!TargetPath(path, wide, reason)) return false;
   const std::wstring claim = wide + L".lock";
   HANDLE h = CreateFileW(claim.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
