@@ -2,15 +2,15 @@
 
 namespace {
 
-const OptionSpec* Find(std::span<const OptionSpec> specs, std::string_view name) {
-  for (const OptionSpec& spec : specs)
-    if (spec.name == name || (!spec.alias.empty() && spec.alias == name)) return &spec;
+const OptionDef* Find(std::span<const OptionDef> defs, std::string_view name) {
+  for (const OptionDef& def : defs)
+    if (def.name == name || (!def.alias.empty() && def.alias == name)) return &def;
   return nullptr;
 }
 
 }  // namespace
 
-bool ParseOptions(const std::vector<std::string>& args, std::span<const OptionSpec> specs, ParsedOptions& parsed,
+bool ParseOptions(const std::vector<std::string>& args, std::span<const OptionDef> defs, ParsedOptions& parsed,
                   std::string& error, bool unknownAsOperands) {
   parsed = ParsedOptions{};
   for (const std::string& arg : args) {
@@ -31,18 +31,18 @@ bool ParseOptions(const std::vector<std::string>& args, std::span<const OptionSp
     }
     const std::size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = Find(specs, name);
-    if (!spec && unknownAsOperands) {
+    const OptionDef* def = Find(defs, name);
+    if (!def && unknownAsOperands) {
       parsed.operands.push_back(arg);
       continue;
     }
-    if (!spec) {
+    if (!def) {
       error = "unknown option " + name;
       return false;
     }
-    const std::string shown(spec->name);
+    const std::string shown(def->name);
     std::string value;
-    if (spec->kind == OptionKind::Flag) {
+    if (def->kind == OptionKind::Flag) {
       if (equals != std::string::npos) {
         error = name + " takes no value";
         return false;
@@ -50,22 +50,22 @@ bool ParseOptions(const std::vector<std::string>& args, std::span<const OptionSp
     } else if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
       if (value.empty()) {
-        error = name + " needs " + std::string(spec->value) + " after '='";
+        error = name + " needs " + std::string(def->value) + " after '='";
         return false;
       }
-    } else if (spec->kind == OptionKind::Value) {
+    } else if (def->kind == OptionKind::Value) {
       if (i + 1 >= args.size()) {
-        error = name + " needs " + std::string(spec->value);
+        error = name + " needs " + std::string(def->value);
         return false;
       }
       value = args[++i];
       if (value.empty()) {
-        error = name + " needs " + std::string(spec->value) + ", not an empty one";
+        error = name + " needs " + std::string(def->value) + ", not an empty one";
         return false;
       }
     }
-    const auto [it, fresh] = parsed.given.emplace(spec->name, value);
-    if (!fresh && spec->kind != OptionKind::Flag) {
+    const auto [it, fresh] = parsed.given.emplace(def->name, value);
+    if (!fresh && def->kind != OptionKind::Flag) {
       error = shown + " is given twice";
       return false;
     }

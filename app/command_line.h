@@ -20,7 +20,7 @@ enum class OptionKind {
   OptionalValue,  // --virtual, --virtual=OPTIONS (the value only after '=')
 };
 
-struct OptionSpec {
+struct OptionDef {
   std::string_view name;  // "-o", "--device"
   OptionKind kind;
   std::string_view alias = {};       // another spelling, "--output"
@@ -28,7 +28,7 @@ struct OptionSpec {
 };
 
 struct ParsedOptions {
-  std::map<std::string, std::string, std::less<>> given;  // by the spec's name; "" for a flag
+  std::map<std::string, std::string, std::less<>> given;  // by the option's name, not its alias; "" for a flag
   std::vector<std::string> operands;
   bool help = false;
   bool version = false;
@@ -43,5 +43,5 @@ struct ParsedOptions {
 // False with a reason that names the option when the rules are broken or an
 // option is unknown (unless `unknownAsOperands`, for a caller that takes the
 // rest itself). `help` and `version` are set even then.
-bool ParseOptions(const std::vector<std::string>& args, std::span<const OptionSpec> specs, ParsedOptions& parsed,
+bool ParseOptions(const std::vector<std::string>& args, std::span<const OptionDef> defs, ParsedOptions& parsed,
                   std::string& error, bool unknownAsOperands = false);

@@ -29,7 +29,7 @@ bool DeviceChoiceFrom(const ParsedOptions& parsed, DeviceChoice& choice, std::st
 
 bool TakeDeviceOptions(std::vector<std::string>& args, DeviceChoice& choice, std::string& error) {
   ParsedOptions parsed;
-  if (!ParseOptions(args, DEVICE_OPTION_SPECS, parsed, error, true) || !DeviceChoiceFrom(parsed, choice, error))
+  if (!ParseOptions(args, DEVICE_OPTION_DEFS, parsed, error, true) || !DeviceChoiceFrom(parsed, choice, error))
     return false;
   args = std::move(parsed.operands);
   if (parsed.version) args.insert(args.begin(), "--version");

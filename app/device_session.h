@@ -29,7 +29,7 @@ struct DeviceChoice {
 };
 
 // The device options as ParseOptions takes them.
-inline constexpr OptionSpec DEVICE_OPTION_SPECS[] = {
+inline constexpr OptionDef DEVICE_OPTION_DEFS[] = {
     {"--virtual", OptionKind::OptionalValue, {}, "OPTIONS"},
     {"--device", OptionKind::Value, {}, "PATH"},
     {"--port", OptionKind::Value, {}, "PORT"},

@@ -614,18 +614,18 @@ constexpr CommandRun COMMANDS[] = {
 // The parser's rules for one command of the usage table: an option shown
 // without a value is a flag, one shown as "[=VALUE]" takes a value only
 // after '='.
-std::vector<OptionSpec> OptionSpecsOf(const usage::Command& command) {
-  std::vector<OptionSpec> specs;
+std::vector<OptionDef> OptionDefsOf(const usage::Command& command) {
+  std::vector<OptionDef> defs;
   for (const usage::Option& option : command.options) {
     const OptionKind kind = option.value.empty()          ? OptionKind::Flag
                             : option.value.front() == '[' ? OptionKind::OptionalValue
                                                           : OptionKind::Value;
     std::string_view value = option.value;  // "[=OPTIONS]" -> "OPTIONS"
     if (kind == OptionKind::OptionalValue) value = value.substr(2, value.size() - 3);
-    specs.push_back({option.name, kind, option.alias, value});
+    defs.push_back({option.name, kind, option.alias, value});
   }
-  if (command.device) specs.insert(specs.end(), std::begin(DEVICE_OPTION_SPECS), std::end(DEVICE_OPTION_SPECS));
-  return specs;
+  if (command.device) defs.insert(defs.end(), std::begin(DEVICE_OPTION_DEFS), std::end(DEVICE_OPTION_DEFS));
+  return defs;
 }
 
 constexpr std::size_t ANY = static_cast<std::size_t>(-1);
@@ -648,7 +648,7 @@ int RunCommand(const CommandRun& command, const std::vector<std::string>& args) 
   const usage::Command& rules = *usage::FindCommand(program, command.name);
   ParsedOptions options;
   std::string error;
-  const bool parsed = ParseOptions(args, OptionSpecsOf(rules), options, error);
+  const bool parsed = ParseOptions(args, OptionDefsOf(rules), options, error);
   if (options.help) {
     std::fputs(usage::CommandUsage(program, rules).c_str(), stdout);
     return EXIT_DONE;

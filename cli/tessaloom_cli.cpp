@@ -19,7 +19,7 @@ int Run(std::vector<std::string> args) {
   const usage::Program& program = usage::TessaloomCli();
   ParsedOptions parsed;
   std::string error;
-  bool ok = ParseOptions(args, DEVICE_OPTION_SPECS, parsed, error);
+  bool ok = ParseOptions(args, DEVICE_OPTION_DEFS, parsed, error);
   if (parsed.help) {
     std::fputs(usage::UsageText(program).c_str(), stdout);
     return EXIT_DONE;
