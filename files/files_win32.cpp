@@ -20,21 +20,6 @@ struct File {
 // False for an empty path and for one that is not valid UTF-8.
 bool WidePath(const std::string& path, std::wstring& wide) { return !path.empty() && WideFromUtf8(path, wide); }
 
-std::string SystemText(DWORD error) {
-  wchar_t* text = nullptr;
-  DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-      MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string utf8;
-  if (length != 0 && text != nullptr) {
-    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ')) --length;
-    utf8 = Utf8FromWide(std::wstring_view(text, length));
-  }
-  if (text != nullptr) LocalFree(text);
-  if (utf8.empty()) utf8 = "Error " + std::to_string(error);
-  return utf8;
-}
-
 bool IsFolder(const std::wstring& wide) {
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -43,7 +28,7 @@ bool IsFolder(const std::wstring& wide) {
 // The path of a file to write or to claim: a valid name that is not a folder.
 bool TargetPath(const std::string& path, std::wstring& wide, std::string& reason) {
   if (!WidePath(path, wide)) {
-    reason = SystemText(ERROR_PATH_NOT_FOUND);
+    reason = SystemErrorText(ERROR_PATH_NOT_FOUND);
     return false;
   }
   if (IsFolder(wide)) {
@@ -60,7 +45,7 @@ ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::s
   reason.clear();
   std::wstring wide;
   if (!WidePath(path, wide)) {
-    reason = SystemText(ERROR_FILE_NOT_FOUND);
+    reason = SystemErrorText(ERROR_FILE_NOT_FOUND);
     return ReadResult::Missing;
   }
   if (IsFolder(wide)) {
@@ -72,7 +57,7 @@ ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::s
   File file{CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (file.handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    reason = SystemText(error);
+    reason = SystemErrorText(error);
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return ReadResult::Missing;
     return error == ERROR_SHARING_VIOLATION ? ReadResult::BeingWritten : ReadResult::CannotOpen;
   }
@@ -82,7 +67,7 @@ ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::s
   }
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file.handle, &size) || size.QuadPart < 0) {
-    reason = SystemText(GetLastError());
+    reason = SystemErrorText(GetLastError());
     return ReadResult::CannotOpen;
   }
   if (static_cast<unsigned long long>(size.QuadPart) > rules.maxSize) {
@@ -94,7 +79,7 @@ ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::s
   while (done < bytes.size()) {
     DWORD got = 0;
     if (!ReadFile(file.handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr)) {
-      reason = SystemText(GetLastError());
+      reason = SystemErrorText(GetLastError());
       bytes.clear();
       return ReadResult::CannotOpen;
     }
@@ -114,7 +99,7 @@ bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size
   const std::wstring temp = wide + suffix;
   File file{CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (file.handle == INVALID_HANDLE_VALUE) {
-    reason = SystemText(GetLastError());
+    reason = SystemErrorText(GetLastError());
     return false;
   }
   DWORD error = ERROR_SUCCESS;
@@ -132,7 +117,7 @@ bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size
     error = GetLastError();
   if (error != ERROR_SUCCESS) {
     DeleteFileW(temp.c_str());
-    reason = SystemText(error);
+    reason = SystemErrorText(error);
     return false;
   }
   return true;
@@ -175,7 +160,7 @@ bool FileLock::Take(const std::string& path, std::string& reason) {
     // A claim that another program holds, or one that is just going away.
     const bool held = error == ERROR_SHARING_VIOLATION ||
                       (error == ERROR_ACCESS_DENIED && GetFileAttributesW(claim.c_str()) != INVALID_FILE_ATTRIBUTES);
-    reason = held ? "another program is using it" : SystemText(error);
+    reason = held ? "another program is using it" : SystemErrorText(error);
     return false;
   }
   handle_ = reinterpret_cast<std::intptr_t>(h);

@@ -23,4 +23,7 @@ std::wstring WideFromUtf8(std::string_view utf8);
 // another file).
 bool WideFromUtf8(std::string_view utf8, std::wstring& wide);
 std::string Utf8FromWide(std::wstring_view wide);
+// The system's text for a Win32 error code, in the user's language, as one
+// line of UTF-8; "Error N" where the system has none.
+std::string SystemErrorText(unsigned long error);
 #endif

@@ -317,20 +317,9 @@ class Win32Platform final : public Platform {
 
   std::string LastErrorText() override {
     const DWORD error = GetLastError();
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string utf8;
-    if (length != 0 && text != nullptr) {
-      while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n')) --length;
-      utf8 = Utf8FromWide(std::wstring_view(text, length));
-    }
-    if (text != nullptr) LocalFree(text);
-    // The system has no text for some codes; say which one it was.
-    if (utf8.empty()) utf8 = "Error " + std::to_string(error);
+    std::string text = SystemErrorText(error);
     SetLastError(error);  // asking for the text does not change the error
-    return utf8;
+    return text;
   }
 
  private:
