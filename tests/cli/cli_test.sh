@@ -747,7 +747,8 @@ the flash file's path|1|tessaloom-cli: --virtual: the flash file $work/a\nb/c: N
 save's list path|1|cannot write $work/none\r/list.txt: No such file or directory|"$Q" save --list \$'$work/none\r/list.txt' --virtual=loading,flash="$work/esc-flash.bin"
 ROWS
 # On a terminal the same: inspect's texts and the job's messages.
-on_terminal() { script -qec "$1" /dev/null | tr -d '\r'; }  # the terminal's CR LF as LF
+# script runs the command with $SHELL (sh where it is unset), which knows no $'…'.
+on_terminal() { SHELL=$BASH script -qec "$1" /dev/null | tr -d '\r'; }  # the terminal's CR LF as LF
 for row in "0|6900000000001: 品名:红\\x1b[2J\\x07灯|$Q inspect --flash '$work/esc-flash.bin' 6900000000001" \
   "1|!! cannot write the image to $work/no\\n[status] done/x.bin: No such file or directory|$Q convert '$list' -o \$'$work/no\\n[status] done/x.bin'"; do
   IFS='|' read -r code want command <<<"$row"
