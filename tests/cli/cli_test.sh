@@ -781,7 +781,8 @@ for row in INT:130 TERM:143 HUP:129; do
     "[error] interrupted" "[status] failed" "[virtual] protocol-errors=0 open-handles=0 open-events=0"; do
     grep -qxF -- "$want" "$work/out" || bad="$bad; no line '$want'"
   done
-  differs=$(cmp "$work/whole.bin" "$flash" 2>/dev/null | sed -n 's/.* byte \([0-9]*\),.*/\1/p')
+  # cmp -l, as its plain message says "byte" or "char" by the locale.
+  differs=$(cmp -l "$work/whole.bin" "$flash" 2>/dev/null | awk '{ print $1; exit }')
   if [[ -z $differs ]] || (( differs <= 0x120000 )); then
     bad="$bad; the flash holds none or all of the load (first difference: '${differs}')"
   elif [[ $(tail -c +"$differs" "$flash" | tr -d '\377' | wc -c) -ne 0 ]]; then
