@@ -25,9 +25,12 @@ struct Fd {
 
 std::string SystemText(int error) { return std::strerror(error); }
 
+// One file on the disk, whatever names it has.
+bool SameNode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 bool SameStat(const struct stat& a, const struct stat& b) {
   return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ino == b.st_ino;
+         SameNode(a, b);
 }
 
 // A writer opening the file breaks our read lease, and the kernel tells us
@@ -231,9 +234,8 @@ bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  struct stat sa = {}, sb = {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && SameNode(sa, sb);
 }
 
 }  // namespace files
@@ -287,10 +289,8 @@ bool FileLock::Take(const std::string& path, std::string& reason) {
       created_ = false;
       return false;
     }
-    struct stat held {
-    }, named{};
-    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino) {
+    struct stat held = {}, named = {};
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && SameNode(held, named)) {
       handle_ = fd;
       path_ = path;
       return true;
@@ -317,11 +317,10 @@ bool FileLock::Replace(const std::uint8_t* data, std::size_t size, std::string& 
 
 void FileLock::Release() {
   if (handle_ < 0) return;
-  struct stat held {
-  }, now{};
+  struct stat held = {}, now = {};
   // Only the empty file this claim made, and only if it is still the one there.
   if (created_ && ::fstat(static_cast<int>(handle_), &held) == 0 && held.st_size == 0 &&
-      ::stat(path_.c_str(), &now) == 0 && now.st_ino == held.st_ino && now.st_dev == held.st_dev)
+      ::stat(path_.c_str(), &now) == 0 && SameNode(held, now))
     ::unlink(path_.c_str());
   ::close(static_cast<int>(handle_));
   handle_ = -1;
