@@ -1,5 +1,5 @@
 #pragma once
-// Dialog templates 102 of the two programs as they must come out, whichever
+// The dialog templates of the two programs as they must come out, whichever
 // toolkit builds them: the dialog's size and caption and every control in
 // template (and tab) order with the style the resource compiler gives it.
 // The Win32 tests hold the compiled resources and the running dialogs to
