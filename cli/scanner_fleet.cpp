@@ -14,10 +14,6 @@ constexpr char PROGRESS[] = "[progress] ";
 constexpr char STATUS[] = "[status] ";
 constexpr char LOG[] = "[log] ";
 
-bool StartsWith(const std::string& text, const char* prefix) {
-  return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 // One column short of the terminal's width, so that no bar wraps and the
 // redraw moves up over as many lines as it drew.
 std::string Bar(const std::string& port, const std::string& state, int columns) {
@@ -76,20 +72,20 @@ void ScannerFleet::Follow(Member& member) {
 
 void ScannerFleet::Print(Member& member, const std::string& line) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (StartsWith(line, STATUS)) member.sawStatus = member.sawStatus || line != "[status] busy";
+  if (line.starts_with(STATUS)) member.sawStatus = member.sawStatus || line != "[status] busy";
   if (!terminal_) {
     std::fprintf(out_, "[%s] %s\n", member.port.c_str(), line.c_str());
     std::fflush(out_);
     return;
   }
   ClearBars();
-  if (StartsWith(line, PROGRESS)) {
+  if (line.starts_with(PROGRESS)) {
     member.bar = line.substr(sizeof PROGRESS - 1);
-  } else if (StartsWith(line, STATUS)) {
+  } else if (line.starts_with(STATUS)) {
     if (line != "[status] busy") member.bar = line.substr(sizeof STATUS - 1);
   } else {
     // The job's log lines as a terminal shows them: without their tag.
-    const std::string text = StartsWith(line, LOG) ? line.substr(sizeof LOG - 1) : line;
+    const std::string text = line.starts_with(LOG) ? line.substr(sizeof LOG - 1) : line;
     std::fprintf(out_, "%s: %s\n", member.port.c_str(), text.c_str());
   }
   DrawBars();

@@ -416,12 +416,7 @@ bool ReadBarcodeList(const std::string& fileName, const ListOptions& options, Ba
   return ParseBarcodeList(std::move(bytes), options, list, message);
 }
 
-bool IsCsvFileName(std::string_view fileName) {
-  if (fileName.size() < 4) return false;
-  std::string tail(fileName.substr(fileName.size() - 4));
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".csv";
-}
+bool IsCsvFileName(std::string_view fileName) { return AsciiLowerCase(fileName).ends_with(".csv"); }
 
 namespace {
 

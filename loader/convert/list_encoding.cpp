@@ -13,8 +13,6 @@ constexpr char UTF8_NAME[] = "UTF-8";
 constexpr char UTF16LE_NAME[] = "UTF-16LE";
 constexpr char UTF16BE_NAME[] = "UTF-16BE";
 
-bool StartsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
-
 bool HasLongSequence(std::string_view utf8) {
   return std::any_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE0; });
 }
@@ -42,9 +40,14 @@ bool Utf8ListToGbk(std::string_view utf8, const char* name, std::string& gbk, st
 
 }  // namespace
 
-bool ParseListEncoding(std::string_view name, ListEncoding& encoding) {
-  std::string lower(name);
+std::string AsciiLowerCase(std::string_view text) {
+  std::string lower(text);
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower;
+}
+
+bool ParseListEncoding(std::string_view name, ListEncoding& encoding) {
+  const std::string lower = AsciiLowerCase(name);
   if (lower == "auto") encoding = ListEncoding::Auto;
   else if (lower == "gbk") encoding = ListEncoding::Gbk;
   else if (lower == "utf-8" || lower == "utf8") encoding = ListEncoding::Utf8;
@@ -56,8 +59,8 @@ bool ParseListEncoding(std::string_view name, ListEncoding& encoding) {
 bool ListToGbk(std::string_view file, ListEncoding asked, std::string& gbk, const char*& readAs, std::string& message) {
   readAs = nullptr;
   if (asked == ListEncoding::Gbk) return true;
-  const bool utf8Mark = StartsWith(file, "\xEF\xBB\xBF");
-  const bool leMark = StartsWith(file, "\xFF\xFE"), beMark = StartsWith(file, "\xFE\xFF");
+  const bool utf8Mark = file.starts_with("\xEF\xBB\xBF");
+  const bool leMark = file.starts_with("\xFF\xFE"), beMark = file.starts_with("\xFE\xFF");
 
   if (asked == ListEncoding::Utf16 || (asked == ListEncoding::Auto && (leMark || beMark))) {
     // Without a mark, little-endian: what Windows saves as "Unicode".

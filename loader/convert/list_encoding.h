@@ -8,6 +8,9 @@
 // What the user asks for; Auto decides by the bytes.
 enum class ListEncoding { Auto, Gbk, Utf8, Utf16 };
 
+// The text with A-Z as a-z: names of encodings and files, which are ASCII.
+std::string AsciiLowerCase(std::string_view text);
+
 // Parses "auto", "gbk", "utf-8", "utf-16" (any case; "utf8", "utf16" too).
 bool ParseListEncoding(std::string_view name, ListEncoding& encoding);
 
