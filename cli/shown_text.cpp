@@ -3,28 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0.
-std::size_t Utf8Length(std::string_view text) {
-  const auto byte = [&text](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(0);
-  std::size_t length = 0;
-  std::uint32_t low = 0;  // the smallest code point of that length: no overlong forms
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2, low = 0x80;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, low = 0x800;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, low = 0x10000;
-  if (length == 0 || text.size() < length) return 0;
-  std::uint32_t code = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i) & 0x3F);
-  }
-  if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
-}  // namespace
+#include "format/utf8.h"
 
 std::string ShownText(std::string_view text) {
   std::string shown;
@@ -44,7 +23,7 @@ std::string ShownText(std::string_view text) {
       shown += escape;
     } else if (byte < 0x80) {
       shown += text[0];
-    } else if ((taken = Utf8Length(text)) == 0) {
+    } else if ((taken = Utf8SequenceLength(text, 0)) == 0) {
       taken = 1;
       std::snprintf(escape, sizeof escape, "\\x%02x", byte);
       shown += escape;
