@@ -44,8 +44,10 @@
 
 namespace {
 
+constexpr char PROGRAM[] = "quenlar-cli";
+
 int Usage(const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(problem).c_str());
+  if (!problem.empty()) SayProblem(PROGRAM, problem);
   std::fputs(usage::UsageText(usage::QuenlarCli()).c_str(), stderr);
   return EXIT_USAGE;
 }
@@ -54,7 +56,7 @@ int Usage(const std::string& problem) {
 bool CloseSession(DeviceSession& session) {
   std::string error;
   if (session.Close(false, &error)) return true;
-  std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(error).c_str());
+  SayProblem(PROGRAM, error);
   return false;
 }
 
@@ -131,7 +133,7 @@ int Inspect(const ParsedOptions& options) {
   const std::size_t largest = flash ? NorFlash::SIZE : IMAGE_BUFFER_SIZE;
   std::string bytes, reason;
   if (files::ReadWholeFile(args[0], {largest, false}, bytes, reason) != files::ReadResult::Read) {
-    std::fprintf(stderr, "quenlar-cli: cannot read %s: %s\n", ShownText(args[0]).c_str(), reason.c_str());
+    SayProblem(PROGRAM, "cannot read " + args[0] + ": " + reason);
     return EXIT_FAILED;
   }
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -174,7 +176,7 @@ int Inspect(const ParsedOptions& options) {
 bool OpenForJob(DeviceSession& session, const DeviceChoice& choice, CliWindow& window, int& status) {
   std::string error;
   if (!session.Open(choice, window.Lines(), error)) {
-    std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(error).c_str());
+    SayProblem(PROGRAM, error);
     status = EXIT_FAILED;
     return false;
   }
@@ -187,14 +189,19 @@ bool OpenForJob(DeviceSession& session, const DeviceChoice& choice, CliWindow& w
   return true;
 }
 
+// "[verify] WHAT at 0x…, sector 0x…": a flash address and its sector.
+std::string VerifyLine(const char* what, std::uint32_t address) {
+  char line[96];
+  std::snprintf(line, sizeof line, "[verify] %s at 0x%06X, sector 0x%06X", what, address,
+                static_cast<unsigned>(address & ~(FLASH_SECTOR_SIZE - 1)));
+  return line;
+}
+
 // After "校验失败!" in line mode: where the read-back differed.
 void SayWhereReadBackFailed(CliWindow& window) {
   window.FollowLog([&window](std::string_view text) {
     if (text != MSG_VERIFY_FAILED || !g_readBackFailedAt || window.Terminal()) return;
-    char line[96];
-    std::snprintf(line, sizeof line, "[verify] read-back differs at 0x%06X, sector 0x%06X", *g_readBackFailedAt,
-                  static_cast<unsigned>(*g_readBackFailedAt & ~(FLASH_SECTOR_SIZE - 1)));
-    window.PrintLine(line);
+    window.PrintLine(VerifyLine("read-back differs", *g_readBackFailedAt));
   });
 }
 
@@ -308,7 +315,7 @@ int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::
   DeviceSession session;
   std::string error;
   if (!session.Open(choice, window.Lines(), error)) {
-    std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(error).c_str());
+    SayProblem(PROGRAM, error);
     return EXIT_FAILED;
   }
   StartJob(window);
@@ -318,20 +325,20 @@ int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::
     if (!ConvertBarcodeList(&imageEnd)) return EXIT_FAILED;
   } else {
     if (!LoadImageFile(list, error)) {
-      std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(error).c_str());
+      SayProblem(PROGRAM, error);
       return EXIT_FAILED;
     }
     imageEnd = ReadLe32(g_imageBuffer) + 8;
   }
   std::filesystem::path folder;
   if (!MakePrivateFolder(folder, error)) {
-    std::fprintf(stderr, "quenlar-cli: cannot make a folder for the image: %s\n", ShownText(error).c_str());
+    SayProblem(PROGRAM, "cannot make a folder for the image: " + error);
     return EXIT_FAILED;
   }
   const std::filesystem::path image = folder / "image.bin";
   const std::string imagePath = PathToUtf8(image);
   if (!files::WriteWholeFile(imagePath, g_imageBuffer, imageEnd, error)) {
-    std::fprintf(stderr, "quenlar-cli: cannot write %s: %s\n", ShownText(imagePath).c_str(), error.c_str());
+    SayProblem(PROGRAM, "cannot write " + imagePath + ": " + error);
     std::error_code ignored;
     std::filesystem::remove(folder, ignored);
     return EXIT_FAILED;
@@ -344,7 +351,7 @@ int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::
   bool failedToStart = false;
   const auto start = [&](const std::string& port, const std::string& virtualText) {
     if (fleet.Start(port, ChildArgs(choice, request, imagePath, port, virtualText), error)) return;
-    std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(error).c_str());
+    SayProblem(PROGRAM, error);
     failedToStart = true;
   };
   if (all) {
@@ -416,7 +423,7 @@ int Load(const ParsedOptions& options) {
   if (request.imageReady) {
     std::string error;
     if (!LoadImageFile(options.operands[0], error)) {
-      std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(error).c_str());
+      SayProblem(PROGRAM, error);
       return EXIT_FAILED;
     }
   }
@@ -506,11 +513,7 @@ int Verify(const ParsedOptions& options) {
     window.SetStatus(STATUS_DONE);
   } else {
     if (read == ReadBackResult::Done) {
-      const std::uint32_t address = DATA_AREA_ADDRESS + static_cast<std::uint32_t>(differsAt);
-      char line[96];
-      std::snprintf(line, sizeof line, "[verify] differs at 0x%06X, sector 0x%06X", address,
-                    static_cast<unsigned>(address & ~(FLASH_SECTOR_SIZE - 1)));
-      window.PrintLine(line);
+      window.PrintLine(VerifyLine("differs", DATA_AREA_ADDRESS + static_cast<std::uint32_t>(differsAt)));
       std::string barcodes;
       for (const std::string& barcode : BarcodesAt(expected, length, differsAt)) barcodes += " " + GbkToUtf8(barcode);
       window.PrintLine("[verify] barcodes there:" + (barcodes.empty() ? std::string(" none") : barcodes));
@@ -570,7 +573,7 @@ int Devices(const ParsedOptions& options) {
   CliWindow window(stdout, terminal);
   DeviceSession session;
   if (!session.Open(choice, window.Lines(), error)) {
-    std::fprintf(stderr, "quenlar-cli: %s\n", ShownText(error).c_str());
+    SayProblem(PROGRAM, error);
     return EXIT_FAILED;
   }
   hid::Platform& platform = hid::ThePlatform();
@@ -684,4 +687,4 @@ int Run(std::vector<std::string> args) {
 
 }  // namespace
 
-QUENLAR_MAIN(Run, "quenlar-cli")
+QUENLAR_MAIN(Run, PROGRAM)

@@ -44,3 +44,7 @@ std::string ShownLines(std::string_view text) {
     shown += ShownText(text.substr(0, end)) + "\n";
   return shown + ShownText(text);
 }
+
+void SayProblem(const char* program, std::string_view problem) {
+  std::fprintf(stderr, "%s: %s\n", program, ShownText(problem).c_str());
+}

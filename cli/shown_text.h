@@ -12,3 +12,6 @@ std::string ShownText(std::string_view text);
 
 // The same for a text of several lines made here, its line breaks kept.
 std::string ShownLines(std::string_view text);
+
+// "PROGRAM: PROBLEM" on standard error, the problem shown as ShownText shows it.
+void SayProblem(const char* program, std::string_view problem);

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr char PROGRAM[] = "tessaloom-cli";
+
 int Run(std::vector<std::string> args) {
   const usage::Program& program = usage::TessaloomCli();
   ParsedOptions parsed;
@@ -34,14 +36,15 @@ int Run(std::vector<std::string> args) {
   }
   DeviceChoice choice;
   if (!ok || !DeviceChoiceFrom(parsed, choice, error)) {
-    std::fprintf(stderr, "tessaloom-cli: %s\n%s", ShownText(error).c_str(), usage::UsageText(program).c_str());
+    SayProblem(PROGRAM, error);
+    std::fputs(usage::UsageText(program).c_str(), stderr);
     return EXIT_USAGE;
   }
   const bool terminal = StdoutIsTerminal();
   CliWindow window(stdout, terminal);
   DeviceSession session;
   if (!session.Open(choice, window.Lines(), error)) {
-    std::fprintf(stderr, "tessaloom-cli: %s\n", ShownText(error).c_str());
+    SayProblem(PROGRAM, error);
     return EXIT_FAILED;
   }
   const std::string several = session.SeveralScannersProblem(choice);
@@ -65,7 +68,7 @@ int Run(std::vector<std::string> args) {
     window.PrintLine(line);
   }
   if (!session.Close(true, &error)) {
-    std::fprintf(stderr, "tessaloom-cli: %s\n", ShownText(error).c_str());
+    SayProblem(PROGRAM, error);
     return EXIT_FAILED;
   }
   return failed ? EXIT_FAILED : EXIT_DONE;
@@ -73,4 +76,4 @@ int Run(std::vector<std::string> args) {
 
 }  // namespace
 
-QUENLAR_MAIN(Run, "tessaloom-cli")
+QUENLAR_MAIN(Run, PROGRAM)
