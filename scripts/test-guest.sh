@@ -100,24 +100,14 @@ QUENLAR_GUEST_TIMEOUT=${QUENLAR_GUEST_TIMEOUT:-240} "$bench/run_guest.sh" "$imag
 rc=$?
 grep '^guest| ' "$console" | sed 's/^guest| /  /'
 
-verdict=$(grep '^guest: ' "$console" | tail -n 1)
-checks=$(sed -n 's/^guest| e2e: PASS \([0-9]*\) checks$/\1/p' "$console")
-boot=$(sed -n 's/^guest: .* boot \([0-9.]*\) s, run .*/\1/p' <<<"$verdict")
-run=$(sed -n 's/^guest: .* run \([0-9.]*\) s.*/\1/p' <<<"$verdict")
-load=$(sed -n 's/^guest| check load: ok in \([0-9.]*\) s.*/\1/p' "$console")
+# shellcheck source=tests/guest/guest_verdict.sh
+source "$bench/guest_verdict.sh"
+guest_figures "$console" e2e
 figures="static build ${build_s} s, initramfs ${size} MB, boot ${boot:-?} s, guest run ${run:-?} s, load ${load:-?} s"
 if [[ $rc -eq 0 && -n "$checks" ]]; then
   echo "guest: PASS $checks checks; $figures"
   exit 0
 fi
-# Which checks failed, or else why the guest gave no verdict of its own.
-failed=$(sed -n 's/^guest| check \([^:]*\): FAIL.*/\1/p' "$console" | tr '\n' ' ')
-summary=$(sed -n 's/^guest| e2e: FAIL //p' "$console")
-if [[ -n "$summary" ]]; then
-  why="$summary (${failed% })"
-else
-  why=${verdict#guest: FAIL }
-  why=${why:-no result from run_guest.sh}
-fi
+guest_failure "$console" e2e
 echo "guest: FAIL $why; $figures; console in $console"
 exit 1

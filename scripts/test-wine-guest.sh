@@ -137,26 +137,15 @@ for bmp in "$out"/*.bmp; do
 done
 grep '^guest| ' "$console" | sed 's/^guest| /  /'
 
-verdict=$(grep '^guest: ' "$console" | tail -n 1)
-checks=$(sed -n 's/^guest| wine-e2e: PASS \([0-9]*\) checks$/\1/p' "$console")
-boot=$(sed -n 's/^guest: .* boot \([0-9.]*\) s, run .*/\1/p' <<<"$verdict")
-run=$(sed -n 's/^guest: .* run \([0-9.]*\) s.*/\1/p' <<<"$verdict")
-load=$(sed -n 's/^guest| check load: ok in \([0-9.]*\) s.*/\1/p' "$console")
+# shellcheck source=tests/guest/guest_verdict.sh
+source "$guest/guest_verdict.sh"
+guest_figures "$console" wine-e2e
 dialog=$(sed -n 's/^guest| check dialog: ok .* loaded the list in \([0-9.]*\) s.*/\1/p' "$console")
 figures="builds ${build_s} s, prefix ${prefix_s} s, boot ${boot:-?} s, guest run ${run:-?} s, load ${load:-?} s, dialog load ${dialog:-?} s"
 if [[ $rc -eq 0 && -n "$checks" ]]; then
   echo "wine-guest: PASS $checks checks; $figures"
   exit 0
 fi
-# Which checks failed, or else why the guest gave no verdict of its own.
-failed=$(sed -n 's/^guest| check \([^:]*\): FAIL.*/\1/p' "$console" | tr '\n' ' ')
-summary=$(sed -n 's/^guest| wine-e2e: FAIL //p' "$console")
-if [[ -n "$summary" ]]; then
-  why="$summary${failed:+ (${failed% })}"
-else
-  why=${verdict#guest: FAIL }
-  why=${why:-no result from run_guest.sh}
-  tail -n 30 "$console" | sed 's/^/  console: /'
-fi
+guest_failure "$console" wine-e2e
 echo "wine-guest: FAIL $why; $figures; logs in $out"
 exit 1
