@@ -2,13 +2,13 @@
 
 #include <system_error>
 
-bool JobThread::Start(unsigned (*proc)(void*), void* parameter) {
+bool JobThread::Start(std::function<void()> job) {
   if (running_) return false;
   Join();  // the thread of the job before, which has ended
   running_ = true;
   try {
-    thread_ = std::thread([this, proc, parameter] {
-      proc(parameter);
+    thread_ = std::thread([this, job = std::move(job)] {
+      job();
       running_ = false;
     });
   } catch (const std::system_error&) {

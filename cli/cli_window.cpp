@@ -131,4 +131,4 @@ void CliWindow::SetControlText(int id, std::string_view text) {
   progressOpen_ = true;
 }
 
-std::string CliWindow::ControlText(int id) { return id == IDC_FILE_EDIT ? path_ : std::string(); }
+std::string CliWindow::ControlText(int) { return {}; }

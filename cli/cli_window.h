@@ -24,8 +24,6 @@ class CliWindow : public JobWindow {
   std::string ControlText(int id) override;
   void EnableControl(int, bool) override {}
 
-  // What edit 1000 holds: the list the user named.
-  void SetPathText(std::string path) { path_ = std::move(path); }
   int LastStatus() const { return lastStatus_; }
   // The keyword of a failure that no text of the messages table tells of;
   // a failure text shown before it takes precedence.
@@ -51,7 +49,6 @@ class CliWindow : public JobWindow {
   bool terminal_;
   bool progressOpen_ = false;
   std::size_t progressWidth_ = 0;  // of the progress line drawn last
-  std::string path_;
   void NoteFailureText(std::string_view text);
 
   const char* errorKeyword_ = nullptr;  // since the job's busy status

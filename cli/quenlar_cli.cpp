@@ -35,6 +35,7 @@
 #include "loader/convert/database_list.h"
 #include "loader/convert/flash_image.h"
 #include "loader/convert/load_job.h"
+#include "loader/flash/download.h"
 #include "loader/flash/erase_job.h"
 #include "loader/flash/image_buffer.h"
 #include "loader/flash/read_back.h"
@@ -60,14 +61,17 @@ bool CloseSession(DeviceSession& session) {
   return false;
 }
 
-// The options of how a list is read (--no-check13, --csv, --encoding) into
-// the load job's settings; false with the problem.
-bool TakeListOptions(const ParsedOptions& options, std::string& problem) {
-  g_check13 = options.Has("--no-check13") ? 0 : 1;
-  g_csv = options.Has("--csv");
-  g_listEncoding = ListEncoding::Auto;
+// The options of a job (the list operand, --no-check13, --csv, --encoding,
+// --update, --image) into its settings; false with the problem.
+bool TakeListOptions(const ParsedOptions& options, JobSettings& settings, std::string& problem) {
+  settings = JobSettings{};
+  if (!options.operands.empty()) settings.listPath = options.operands[0];
+  settings.check13 = !options.Has("--no-check13");
+  settings.csv = options.Has("--csv");
+  settings.update = options.Has("--update");
+  settings.imageReady = options.Has("--image");
   const std::string encoding = options.ValueOf("--encoding");
-  if (options.Has("--encoding") && !ParseListEncoding(encoding, g_listEncoding)) {
+  if (options.Has("--encoding") && !ParseListEncoding(encoding, settings.encoding)) {
     problem = "--encoding takes auto, gbk, utf-8 or utf-16, not " + encoding;
     return false;
   }
@@ -88,13 +92,13 @@ int Convert(const ParsedOptions& options) {
   if (!imagePath.empty() && files::SameFile(list, imagePath))
     return Usage("the image " + imagePath + " would overwrite the list " + list);
   std::string problem;
-  if (!TakeListOptions(options, problem)) return Usage(problem);
+  JobSettings settings;
+  if (!TakeListOptions(options, settings, problem)) return Usage(problem);
 
   CliWindow window(stdout, StdoutIsTerminal());
   StartJob(window);
-  window.SetPathText(list);
   std::size_t imageEnd = 0;
-  if (!ConvertBarcodeList(&imageEnd)) return EXIT_FAILED;
+  if (!ConvertBarcodeList(settings, &imageEnd)) return EXIT_FAILED;
   std::string reason;
   if (!imagePath.empty() && !files::WriteWholeFile(imagePath, g_imageBuffer, imageEnd, reason)) {
     window.ShowMessage("cannot write the image to " + imagePath + ": " + reason);
@@ -206,24 +210,23 @@ void SayWhereReadBackFailed(CliWindow& window) {
 }
 
 // Runs a flash job against the chosen device; `job` runs the worker.
-int RunDeviceJob(const ParsedOptions& options, const std::function<void(CliWindow&)>& job) {
+int RunDeviceJob(const ParsedOptions& options, const std::function<void(CliWindow&, const JobSettings&)>& job) {
   DeviceChoice choice;
   std::string error;
   if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
-  const bool takesList = !options.operands.empty();
-  if (!TakeListOptions(options, error)) return Usage(error);
+  JobSettings settings;
+  if (!TakeListOptions(options, settings, error)) return Usage(error);
 
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
   int status = EXIT_FAILED;
   if (!OpenForJob(session, choice, window, status)) return status;
   StartJob(window);
-  if (takesList) window.SetPathText(options.operands[0]);
   int stoppedBy = 0;
   {
     StopSignals stop;
     try {
-      job(window);
+      job(window, settings);
     } catch (const JobInterrupted& interrupted) {
       stoppedBy = interrupted.signal;
     }
@@ -296,10 +299,10 @@ bool MakePrivateFolder(std::filesystem::path& folder, std::string& reason) {
 constexpr std::uint32_t WATCH_POLL_MS = 250;
 
 // The arguments of a child that loads the image at `image` into the scanner on `port`.
-std::vector<std::string> ChildArgs(const DeviceChoice& choice, const LoadRequest& request, const std::string& image,
+std::vector<std::string> ChildArgs(const DeviceChoice& choice, const JobSettings& settings, const std::string& image,
                                    const std::string& port, const std::string& virtualText) {
   std::vector<std::string> args = {"load", "--image", "--port", port};
-  if (request.mode == DownloadMode::Update) args.push_back("--update");
+  if (settings.update) args.push_back("--update");
   if (choice.trace) args.push_back("--trace");
   if (choice.useVirtual) args.push_back("--virtual=" + virtualText);
   args.insert(args.end(), {"--", image});
@@ -309,8 +312,7 @@ std::vector<std::string> ChildArgs(const DeviceChoice& choice, const LoadRequest
 // load --all and load --watch: the list converted once into a temporary
 // image, then one child per scanner. `count`: a watch ends after that many
 // are done (0: when interrupted).
-int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::string& list, bool all,
-             unsigned count) {
+int LoadMany(const DeviceChoice& choice, const JobSettings& settings, bool all, unsigned count) {
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
   std::string error;
@@ -320,11 +322,10 @@ int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::
   }
   StartJob(window);
   std::size_t imageEnd = 0;
-  if (!request.imageReady) {
-    window.SetPathText(list);
-    if (!ConvertBarcodeList(&imageEnd)) return EXIT_FAILED;
+  if (!settings.imageReady) {
+    if (!ConvertBarcodeList(settings, &imageEnd)) return EXIT_FAILED;
   } else {
-    if (!LoadImageFile(list, error)) {
+    if (!LoadImageFile(settings.listPath, error)) {
       SayProblem(PROGRAM, error);
       return EXIT_FAILED;
     }
@@ -350,7 +351,7 @@ int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::
   hid::Platform& bus = session.Bus();
   bool failedToStart = false;
   const auto start = [&](const std::string& port, const std::string& virtualText) {
-    if (fleet.Start(port, ChildArgs(choice, request, imagePath, port, virtualText), error)) return;
+    if (fleet.Start(port, ChildArgs(choice, settings, imagePath, port, virtualText), error)) return;
     SayProblem(PROGRAM, error);
     failedToStart = true;
   };
@@ -396,9 +397,6 @@ int LoadMany(const DeviceChoice& choice, const LoadRequest& request, const std::
 }
 
 int Load(const ParsedOptions& options) {
-  LoadRequest request;
-  if (options.Has("--update")) request.mode = DownloadMode::Update;
-  request.imageReady = options.Has("--image");
   const bool all = options.Has("--all"), watch = options.Has("--watch");
   unsigned count = 0;
   if (options.Has("--count")) {
@@ -417,24 +415,25 @@ int Load(const ParsedOptions& options) {
     DeviceChoice choice;
     std::string error;
     if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
-    if (!TakeListOptions(options, error)) return Usage(error);
-    return LoadMany(choice, request, options.operands[0], all, count);
+    JobSettings settings;
+    if (!TakeListOptions(options, settings, error)) return Usage(error);
+    return LoadMany(choice, settings, all, count);
   }
-  if (request.imageReady) {
+  if (options.Has("--image")) {
     std::string error;
     if (!LoadImageFile(options.operands[0], error)) {
       SayProblem(PROGRAM, error);
       return EXIT_FAILED;
     }
   }
-  return RunDeviceJob(options, [&request](CliWindow& window) {
+  return RunDeviceJob(options, [](CliWindow& window, const JobSettings& settings) {
     SayWhereReadBackFailed(window);
-    RunLoadJob(request);
+    RunLoadJob(settings);
   });
 }
 
 int Erase(const ParsedOptions& options) {
-  return RunDeviceJob(options, [](CliWindow&) { EraseThreadProc(nullptr); });
+  return RunDeviceJob(options, [](CliWindow&, const JobSettings&) { RunEraseJob(); });
 }
 
 // save [-o IMAGE] [--list LIST]: the database read back from the scanner.
@@ -494,15 +493,15 @@ int Verify(const ParsedOptions& options) {
   DeviceChoice choice;
   std::string error;
   if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
-  if (!TakeListOptions(options, error)) return Usage(error);
+  JobSettings settings;
+  if (!TakeListOptions(options, settings, error)) return Usage(error);
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
   int status = EXIT_FAILED;
   if (!OpenForJob(session, choice, window, status)) return status;
   StartJob(window);
-  window.SetPathText(options.operands[0]);
   std::size_t imageEnd = 0;
-  if (!ConvertBarcodeList(&imageEnd)) return EXIT_FAILED;
+  if (!ConvertBarcodeList(settings, &imageEnd)) return EXIT_FAILED;
   const std::uint8_t* expected = g_imageBuffer + IMAGE_HEADER_SIZE;
   const std::size_t length = imageEnd - IMAGE_HEADER_SIZE;
   std::size_t differsAt = length;

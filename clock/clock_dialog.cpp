@@ -2,8 +2,7 @@
 
 #include "clock/set_time.h"
 
-bool ClockDialog::StartWorker(unsigned (*proc)(void*), void* self) {
-  return static_cast<ClockDialog*>(self)->worker_.Start(proc, self);
+void ClockDialog::OnUpdateTime() {
+  if (worker_.Running()) return;
+  worker_.Start([] { SetScannerTime(); });
 }
-
-void ClockDialog::OnUpdateTime() { ::OnUpdateTime(StartWorker, this); }

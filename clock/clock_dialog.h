@@ -8,11 +8,12 @@ inline constexpr char CLOCK_DIALOG_TITLE[] = "Ferrowind";  // replaces the templ
 
 class ClockDialog {
  public:
+  // The click on "UpdateTime": ignored while a job runs, else the set-time
+  // job on the worker.
   void OnUpdateTime();
   bool JobRunning() const { return worker_.Running(); }
   void WaitForJob() { worker_.Join(); }
 
  private:
-  static bool StartWorker(unsigned (*proc)(void*), void* self);
   JobThread worker_;
 };

@@ -9,8 +9,6 @@
 #include "link/text_command.h"
 #include "link/messages.h"
 
-std::atomic<bool> g_setTimeRunning{false};
-
 namespace {
 
 void FillTextTimeReport(const hid::LocalTime& now) {
@@ -71,16 +69,4 @@ TimeSet SetScannerTime() {
   }
   device.CloseThroughLink();
   return {TimeSetResult::Set, now};
-}
-
-unsigned UpdateTimeThread(void*) {
-  SetScannerTime();
-  g_setTimeRunning = false;
-  return 0;
-}
-
-void OnUpdateTime(bool (*startWorker)(unsigned (*proc)(void*), void* context), void* context) {
-  if (g_setTimeRunning) return;
-  g_setTimeRunning = true;
-  if (!startWorker(UpdateTimeThread, context)) g_setTimeRunning = false;
 }

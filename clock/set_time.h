@@ -1,11 +1,6 @@
 #pragma once
 // The clock tool's one job: send the computer's local time to the scanner.
-#include <atomic>
-
 #include "link/platform.h"
-
-// Set while a set-time job runs: the dialog sets it, the worker clears it.
-extern std::atomic<bool> g_setTimeRunning;
 
 // How a set-time job ended.
 enum class TimeSetResult {
@@ -27,11 +22,3 @@ struct TimeSet {
 // normal-mode one), and waits for one answer. Every failure is shown in a
 // message box; success is silent.
 TimeSet SetScannerTime();
-
-// The worker: the job, then g_setTimeRunning cleared. Returns 0.
-unsigned UpdateTimeThread(void* parameter);
-
-// The click on "UpdateTime": ignored while a job runs, else starts the
-// worker with `startWorker`, which returns false when no thread could be
-// started.
-void OnUpdateTime(bool (*startWorker)(unsigned (*proc)(void*), void* context), void* context);

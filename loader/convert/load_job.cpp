@@ -10,12 +10,6 @@
 #include "loader/flash/download.h"
 #include "link/messages.h"
 
-std::string g_fileName;
-std::mutex g_fileNameLock;
-std::uint8_t g_check13 = 1;
-bool g_csv = false;
-ListEncoding g_listEncoding = ListEncoding::Auto;
-
 namespace {
 
 void Log(const std::string& text) { MainWindow().AppendLog(text); }
@@ -28,25 +22,14 @@ bool Fail(const std::string& text) {
 
 }  // namespace
 
-bool ConvertBarcodeList(std::size_t* imageEnd) {
+bool ConvertBarcodeList(const JobSettings& settings, std::size_t* imageEnd) {
   std::memset(g_imageBuffer, 0xFF, sizeof g_imageBuffer);
   MainWindow().SetStatus(STATUS_BUSY);
-  // The edit is read before the lock is taken: reading it waits on the
-  // dialog's thread, which takes the lock when a file is picked.
-  const std::string path = MainWindow().ControlText(IDC_FILE_EDIT);
-  {
-    const std::lock_guard<std::mutex> hold(g_fileNameLock);
-    g_fileName = path;
-  }
 
   BarcodeList list;
   std::string message;
-  ListOptions options;
-  options.check13 = g_check13 != 0;
-  options.syntax = g_csv || IsCsvFileName(path) ? ListSyntax::Csv : ListSyntax::Tab;
-  options.encoding = g_listEncoding;
   const char* readAs = nullptr;
-  if (!ReadBarcodeList(path, options, list, readAs, message)) return Fail(message);
+  if (!ReadBarcodeList(settings.listPath, settings.ListReading(), list, readAs, message)) return Fail(message);
   if (readAs) Log(FillInMessage(MSG_ENCODING_READ, {readAs}));
 
   const std::size_t records = list.RecordCount();
@@ -72,15 +55,10 @@ bool ConvertBarcodeList(std::size_t* imageEnd) {
   return true;
 }
 
-unsigned LoadThreadProc(void*) {
-  RunLoadJob(LoadRequest{});
-  return 0;
-}
-
-void RunLoadJob(const LoadRequest& request) {
-  if (request.imageReady) MainWindow().SetStatus(STATUS_BUSY);
-  if (request.imageReady || ConvertBarcodeList()) {
-    const DownloadResult result = DownloadImage(request.mode);
+void RunLoadJob(const JobSettings& settings) {
+  if (settings.imageReady) MainWindow().SetStatus(STATUS_BUSY);
+  if (settings.imageReady || ConvertBarcodeList(settings)) {
+    const DownloadResult result = DownloadImage(settings.update ? DownloadMode::Update : DownloadMode::Full);
     if (result == DownloadResult::Failed) {
       MainWindow().SetStatus(STATUS_FAILED);  // the download has said why
     } else {

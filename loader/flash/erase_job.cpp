@@ -43,9 +43,8 @@ JobResult EraseLoadedData() {
   return JobResult::Done;
 }
 
-unsigned EraseThreadProc(void*) {
+void RunEraseJob() {
   MainWindow().SetStatus(STATUS_BUSY);
   MainWindow().SetStatus(EraseLoadedData() == JobResult::Done ? STATUS_DONE : STATUS_FAILED);
   MainWindow().EnableControl(IDC_ERASE_BUTTON, true);
-  return 0;
 }

@@ -8,5 +8,6 @@ enum class JobResult {
 
 JobResult EraseLoadedData();
 
-// The worker: lamp busy, the erase, lamp done or failed, button 1017 enabled.
-unsigned EraseThreadProc(void* parameter);
+// The whole job: lamp busy, the erase, lamp done or failed, the erase
+// button enabled again.
+void RunEraseJob();

@@ -23,22 +23,19 @@ int StatusBitmap(int status) {
   }
 }
 
-void LoaderDialog::OnInitDialog() { g_check13 = 1; }
+void LoaderDialog::OnInitDialog() { check13_ = true; }
 
-void LoaderDialog::OnBrowse(const std::string& pickedPath) {
-  {
-    const std::lock_guard<std::mutex> hold(g_fileNameLock);
-    g_fileName = pickedPath;
-  }
-  window_.SetControlText(IDC_FILE_EDIT, pickedPath);
-}
+void LoaderDialog::OnBrowse(const std::string& pickedPath) { window_.SetControlText(IDC_FILE_EDIT, pickedPath); }
 
 void LoaderDialog::OnLoadFile() {
   // One job at a time: the two share the report buffers.
   if (load_.Running() || erase_.Running()) return;
   window_.EnableControl(IDC_LOAD_BUTTON, false);
   window_.EnableControl(IDC_CHECK13, false);
-  if (!load_.Start(LoadThreadProc, this)) {
+  JobSettings settings;
+  settings.listPath = window_.ControlText(IDC_FILE_EDIT);
+  settings.check13 = check13_;
+  if (!load_.Start([settings] { RunLoadJob(settings); })) {
     window_.EnableControl(IDC_LOAD_BUTTON, true);
     window_.EnableControl(IDC_CHECK13, true);
   }
@@ -47,7 +44,7 @@ void LoaderDialog::OnLoadFile() {
 void LoaderDialog::OnEraseLoadedData() {
   if (load_.Running() || erase_.Running()) return;
   window_.EnableControl(IDC_ERASE_BUTTON, false);
-  if (!erase_.Start(EraseThreadProc, this)) window_.EnableControl(IDC_ERASE_BUTTON, true);
+  if (!erase_.Start(RunEraseJob)) window_.EnableControl(IDC_ERASE_BUTTON, true);
 }
 
-void LoaderDialog::OnCheck13(bool checked) { g_check13 = checked ? 1 : 0; }
+void LoaderDialog::OnCheck13(bool checked) { check13_ = checked; }

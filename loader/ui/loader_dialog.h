@@ -27,7 +27,7 @@ class LoaderDialog {
  public:
   explicit LoaderDialog(JobWindow& window) : window_(window) {}
 
-  // The dialog's start: the 13-digit rule on (the toolkit checks box 1020).
+  // The dialog's start: the 13-digit rule on (the toolkit ticks its box).
   void OnInitDialog();
   // A path picked in the file dialog (nothing happens on cancel).
   void OnBrowse(const std::string& pickedPath);
@@ -45,6 +45,7 @@ class LoaderDialog {
 
  private:
   JobWindow& window_;
+  bool check13_ = true;  // what the 13-digit box holds; a load starts with it
   JobThread load_;
   JobThread erase_;
 };

@@ -26,7 +26,7 @@ TEST_P(DeviceFilter, TheDownloadReachesOnlyTheScannerLetThrough) {
   FilteredPlatform filter(scanner(), c.path, c.port);
   hid::SetPlatform(&filter);
   window_.path = folder_.Write("list.txt", "Code\tName\n6901234567892\tx\n");
-  EXPECT_EQ(LoadThreadProc(nullptr), 0u);
+  RunLoad();
   ShutDownLink();
   hid::SetPlatform(&scanner());
   for (const char* port : {"v1", "v2"})

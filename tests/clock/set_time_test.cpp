@@ -129,40 +129,4 @@ INSTANTIATE_TEST_SUITE_P(
                     0}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// Starting the worker: one job at a time.
-int g_started = 0;
-bool StartCounted(unsigned (*)(void*), void*) {
-  ++g_started;
-  return true;
-}
-bool StartFails(unsigned (*)(void*), void*) { return false; }
-
-TEST(OnUpdateTime, IgnoresClicksWhileAJobRunsAndRecoversWhenNoThreadStarts) {
-  g_setTimeRunning = false;
-  g_started = 0;
-  OnUpdateTime(StartCounted, nullptr);
-  OnUpdateTime(StartCounted, nullptr);
-  EXPECT_EQ(g_started, 1);
-  EXPECT_TRUE(g_setTimeRunning);
-
-  g_setTimeRunning = false;  // the worker has ended
-  OnUpdateTime(StartCounted, nullptr);
-  EXPECT_EQ(g_started, 2);
-
-  g_setTimeRunning = false;
-  OnUpdateTime(StartFails, nullptr);
-  EXPECT_FALSE(g_setTimeRunning);
-}
-
-TEST_F(SetTime, WorkerClearsTheRunningFlagOnEveryOutcome) {
-  for (const char* options : {"normal", "absent", "normal,mute-after=0"}) {
-    Start(options);
-    g_setTimeRunning = true;
-    EXPECT_EQ(UpdateTimeThread(nullptr), 0u);
-    EXPECT_FALSE(g_setTimeRunning) << options;
-    TearDown();
-  }
-  scanner_.reset();
-}
-
 }  // namespace

@@ -89,7 +89,7 @@ TEST_P(Connect, FrameTheEraseJob) {
   if (c.staging == Staging::RefuseSyncOpen) scanner().refuseOpen = hid::OpenMode::Sync;
   if (c.staging == Staging::RefuseOverlappedOpen) scanner().refuseOpen = hid::OpenMode::Overlapped;
   if (c.staging == Staging::LeaveAtFirstPause) scanner().leaveAtFirstPause = true;
-  EraseThreadProc(nullptr);
+  RunEraseJob();
   Events want = {"status:3", "log:正在查找设备"};
   want.insert(want.end(), c.events.begin(), c.events.end());
   if (c.result == FIND_NONE) {

@@ -8,9 +8,11 @@
 template <typename Base = ::testing::Test>
 class LoadFixtureOf : public ScannerFixtureOf<Base> {
  protected:
-  void SetUp() override {
-    ScannerFixtureOf<Base>::SetUp();
-    g_check13 = 1;
+  // The load job as the dialog starts it on the list in its edit.
+  void RunLoad() {
+    JobSettings settings;
+    settings.listPath = this->window_.path;
+    RunLoadJob(settings);
   }
   TempFolder folder_;
 };

@@ -49,7 +49,6 @@ class VostrelDialogTest : public ScannerFixture {
  protected:
   void Start(const std::string& options) {
     ScannerFixture::Start(options, CLOCK_PROFILE);
-    g_setTimeRunning = false;
     dialog = std::make_unique<CVostrelDlg>();
     SetMainWindow(&dialog->WorkersWindow());
     dialog->show();
@@ -143,7 +142,7 @@ TEST_F(VostrelDialogTest, FailuresComeUpInOwnedBoxesInOrder) {
     }
     EXPECT_EQ(scanner_->OpenHandles(), 0u);
     EXPECT_EQ(scanner_->OpenEvents(), 0u);
-    EXPECT_FALSE(g_setTimeRunning);
+    EXPECT_FALSE(dialog->JobRunning());
     TearDown();
   }
 }

@@ -72,26 +72,22 @@ struct Outcome {
 class ListSources : public ::testing::Test {
  protected:
   void SetUp() override { SetMainWindow(&window_); }
-  void TearDown() override {
-    SetMainWindow(nullptr);
-    g_csv = false;
-    g_listEncoding = ListEncoding::Auto;
-    g_check13 = 1;
-  }
+  void TearDown() override { SetMainWindow(nullptr); }
   Outcome Convert(const std::string& name, const std::string& bytes, bool csv = false,
                   ListEncoding encoding = ListEncoding::Auto) {
     window_.events.clear();
-    window_.path = folder_.Write(name, bytes);
-    g_csv = csv;
-    g_listEncoding = encoding;
+    settings_.listPath = folder_.Write(name, bytes);
+    settings_.csv = csv;
+    settings_.encoding = encoding;
     Outcome out;
     std::size_t end = 0;
-    out.ok = ConvertBarcodeList(&end);
+    out.ok = ConvertBarcodeList(settings_, &end);
     out.logs = window_.Of("log");
     out.image.assign(g_imageBuffer, g_imageBuffer + (out.ok ? end : 0));
     return out;
   }
   RecordingWindow window_;
+  JobSettings settings_;
   TempFolder folder_;
 };
 
@@ -204,7 +200,7 @@ TEST_F(ListSources, WhatCannotBeReadFailsWithItsMessageAndWritesNothing) {
 TEST_F(ListSources, TheSizeLimitHoldsForTheGbkForm) {
   // 1.5 MB of GBK text is 3 MB in UTF-16: read, converted, and accepted
   // (its lines begin with a TAB, so they are skipped without the 13-byte rule).
-  g_check13 = 0;
+  settings_.check13 = false;
   std::string utf8 = "Code\tName\n";
   while (utf8.size() < 0x180000) utf8 += "\t" + std::string(1000, 'x') + "\n";
   const Outcome fits = Convert("big16.txt", Utf16(utf8, false, true));
@@ -216,7 +212,7 @@ TEST_F(ListSources, TheSizeLimitHoldsForTheGbkForm) {
 }
 
 TEST_F(ListSources, ALongTextIsCutAfterItsLastWholeCharacter) {
-  g_check13 = 0;
+  settings_.check13 = false;
   // "N:" + "a" + 100 GBK characters: byte 200 is the first half of one.
   std::string chars;
   for (int i = 0; i < 100; ++i) chars += "\xD6\xD0";

@@ -52,7 +52,7 @@ using LoadOutcome = LoadFixtureOf<::testing::TestWithParam<OutcomeCase>>;
 TEST_P(LoadOutcome, EndsAsTheTableSays) {
   Start(GetParam().options);
   window_.path = GetParam().list ? folder_.Write("list.txt", GetParam().list()) : folder_.PathOf("none.txt");
-  EXPECT_EQ(LoadThreadProc(nullptr), 0u);
+  RunLoad();
   EXPECT_EQ(window_.events, GetParam().events);
 }
 
@@ -114,7 +114,7 @@ TEST_P(UnreadableList, IsRefusedAtOnceWithTheOpenFailure) {
   Start("loading");
   int held = -1;
   window_.path = GetParam().make(folder_, held);
-  EXPECT_EQ(LoadThreadProc(nullptr), 0u);
+  RunLoad();
   if (held >= 0) ::close(held);
   EXPECT_EQ(window_.events, Then({"status:3", Log(MSG_CANNOT_OPEN), "status:1"}, ENABLED));
   EXPECT_TRUE(scanner().OutputReports().empty());
@@ -160,7 +160,7 @@ TEST_P(LoadedFrom, LogsEveryStepAndEachBarcodeScansToItsText) {
     file += RecordBarcode((k * 37) % 200) + "\titem " + std::to_string((k * 37) % 200) + "\t1.50\n";
   window_.path = folder_.Write("list.txt", file);
 
-  EXPECT_EQ(LoadThreadProc(nullptr), 0u);
+  RunLoad();
 
   EXPECT_EQ(window_.WithoutLabels(),
             Then(CONVERTED_200, Then(Then({"log:开始加载!", "log:加载完成"}, GetParam().ending), ENABLED)));
@@ -187,7 +187,7 @@ TEST_F(LoadJob, FailedChecksSendNothingToTheScanner) {
   Start("loading");
   for (std::string (*list)() : {LongBarcode, ShortBarcode, Duplicate}) {
     window_.path = folder_.Write("list.txt", list());
-    LoadThreadProc(nullptr);
+    RunLoad();
   }
   EXPECT_TRUE(scanner().OutputReports().empty());
   EXPECT_TRUE(Labels().empty());
@@ -196,7 +196,7 @@ TEST_F(LoadJob, FailedChecksSendNothingToTheScanner) {
 TEST_F(LoadJob, TitleLineAloneLoadsAnEmptyDatabase) {
   Start("loading");
   window_.path = folder_.Write("list.txt", "Code\tName\n");
-  EXPECT_EQ(LoadThreadProc(nullptr), 0u);
+  RunLoad();
   EXPECT_EQ(window_.WithoutLabels(),
             (Events{"status:3", "log:有0条", "log:正在检测是否有相同条码", "log:正在转换中...", "log:转换完成!",
                     "log:开始加载!", "log:加载完成", "log:完成！！", "log:请双击按钮退出加载模式！！", "status:2",
@@ -234,7 +234,7 @@ TEST_F(LoadJob, FullSizeLoadScansEveryBarcodeToItsText) {
   }
   window_.path = folder_.Write("list.txt", file);
 
-  EXPECT_EQ(LoadThreadProc(nullptr), 0u);
+  RunLoad();
 
   EXPECT_EQ(window_.WithoutLabels(),
             (Events{"status:3", "log:有15000条", "log:正在检测是否有相同条码", "log:正在转换中...", "log:转换完成!",

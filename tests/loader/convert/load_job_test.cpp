@@ -13,15 +13,12 @@ namespace {
 
 class ConvertJob : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetMainWindow(&window_);
-    g_check13 = 1;
-  }
+  void SetUp() override { SetMainWindow(&window_); }
   void TearDown() override { SetMainWindow(nullptr); }
 
   std::vector<std::string> Run(const std::string& path) {
-    window_.path = path;
-    ok_ = ConvertBarcodeList(&end_);
+    settings_.listPath = path;
+    ok_ = ConvertBarcodeList(settings_, &end_);
     return window_.events;
   }
   std::vector<std::string> RunOn(const std::string& bytes) { return Run(folder_.Write("list.txt", bytes)); }
@@ -36,6 +33,7 @@ class ConvertJob : public ::testing::Test {
   }
 
   RecordingWindow window_;
+  JobSettings settings_;
   TempFolder folder_;
   bool ok_ = false;
   std::size_t end_ = 0;
@@ -48,7 +46,6 @@ TEST_F(ConvertJob, LogsEachStageOfASoundList) {
             (Events{"status:3", "log:有3条", "log:正在检测是否有相同条码", "log:正在转换中...", "log:转换完成!"}));
   EXPECT_TRUE(ok_);
   EXPECT_EQ(end_, 0x524u + 3 * 17 + 3 * 8);
-  EXPECT_EQ(g_fileName, window_.path);
 }
 
 TEST_F(ConvertJob, FileThatCannotBeOpened) {
@@ -86,7 +83,7 @@ TEST_F(ConvertJob, BarcodeRuleFollowsTheCheckBox) {
   const std::string file = "Code\tName\n123\tMilk\n";
   EXPECT_EQ(RunOn(file), (Events{"status:3", "log:第2行的条码小于13位,请调整后再重新生成\r\n", "status:1"}));
   window_.events.clear();
-  g_check13 = 0;
+  settings_.check13 = false;
   EXPECT_EQ(RunOn(file).back(), "log:转换完成!");
 }
 

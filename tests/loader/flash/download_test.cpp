@@ -60,7 +60,7 @@ TEST_P(LoadJobDownload, EndsAsTheTableSays) {
   scanner().leaveAfterReport = c.leaveAfterReport;
   window_.path = folder_.Write("list.txt", PriceList(RECORDS));
 
-  EXPECT_EQ(LoadThreadProc(nullptr), 0u);
+  RunLoad();
 
   Events want = {"status:3",          "log:有200条",   "log:正在检测是否有相同条码",
                  "log:正在转换中...", "log:转换完成!", "log:开始加载!"};

@@ -53,7 +53,7 @@ TEST_P(EraseJob, EndsAsTheTableSays) {
   scanner().leaveAfterReport = c.leaveAfterReport;
   PutLoadedData();
 
-  EXPECT_EQ(EraseThreadProc(nullptr), 0u);
+  RunEraseJob();
 
   Events want = {"status:3", "log:正在查找设备"};
   want.insert(want.end(), c.events.begin(), c.events.end());
@@ -104,7 +104,7 @@ TEST_F(EraseReports, EraseReportIsTheSameForEveryRun) {
   Start("loading");
   for (int left : {0x00, 0x5A, 0xFF}) {
     std::memset(g_outReport, left, sizeof g_outReport);
-    EraseThreadProc(nullptr);
+    RunEraseJob();
   }
   const std::vector<Report> erases = WithCommand(scanner().OutputReports(), CMD_ERASE_SECTOR);
   ASSERT_EQ(erases.size(), 3u);
@@ -114,7 +114,7 @@ TEST_F(EraseReports, EraseReportIsTheSameForEveryRun) {
 TEST_F(EraseReports, TextCommandsKeepWhatTheBufferHeld) {
   Start("normal");
   std::memset(g_outReport, 0x5A, sizeof g_outReport);
-  EraseThreadProc(nullptr);
+  RunEraseJob();
   const std::vector<Report> r = scanner().OutputReports();
   ASSERT_EQ(r.size(), 4u);
   EXPECT_EQ(Slice(r[0], 13, 63), Bytes(51, 0x5A));
@@ -125,7 +125,7 @@ TEST_F(EraseReports, TextCommandsKeepWhatTheBufferHeld) {
 
 TEST_F(EraseReports, DirectModeEndsWithFlagZero) {
   Start("direct");
-  EraseThreadProc(nullptr);
+  RunEraseJob();
   const std::vector<Report> finishes = WithCommand(scanner().OutputReports(), CMD_FINISH_DIRECT);
   ASSERT_EQ(finishes.size(), 1u);
   EXPECT_EQ(Slice(finishes[0], 1, 3), Hex("62 02 00"));

@@ -62,7 +62,6 @@ TEST_F(DialogOnScanner, LoadDisablesItsControlsRunsTheJobAndEnablesThemAgain) {
 
   LoaderDialog dialog(window_);
   dialog.OnInitDialog();
-  EXPECT_EQ(g_check13, 1);
   dialog.OnLoadFile();
   dialog.OnLoadFile();  // the button is disabled: a second click cannot start a second job
   dialog.WaitForJobs();
@@ -95,19 +94,31 @@ TEST_F(DialogOnScanner, PickingAFileDuringALoadLeavesTheRunningJobAlone) {
   EXPECT_EQ(window_.Of("status").back(), "2");
   EXPECT_EQ(scanner().Scan("6901234567892"), std::optional<std::string>("Name:Water\n"));
   EXPECT_EQ(scanner().Scan("6901234567809"), std::nullopt);
-  // Whichever wrote last, the path is whole.
-  EXPECT_TRUE(g_fileName == next || g_fileName == window_.path) << g_fileName;
 }
 
-TEST(LoaderDialog, CheckBoxSetsTheRuleAndBrowseSetsThePath) {
+// The box's state when Load is clicked is the rule of that load.
+TEST_F(DialogOnScanner, TheCheckBoxDecidesTheRuleOfTheNextLoad) {
+  window_.path = folder.Write("short.txt", "Code\tName\n69012\tWater\n");
+  LoaderDialog dialog(window_);
+  dialog.OnInitDialog();
+  dialog.OnLoadFile();
+  dialog.WaitForJobs();
+  EXPECT_EQ(window_.Of("status").back(), "1");
+  dialog.OnCheck13(false);
+  dialog.OnLoadFile();
+  dialog.WaitForJobs();
+  EXPECT_EQ(window_.Of("status").back(), "2");
+  EXPECT_EQ(scanner().Scan("69012"), std::optional<std::string>("Name:Water\n"));
+  dialog.OnCheck13(true);
+  dialog.OnLoadFile();
+  dialog.WaitForJobs();
+  EXPECT_EQ(window_.Of("status").back(), "1");
+}
+
+TEST(LoaderDialog, BrowseSetsThePath) {
   RecordingWindow window;
   LoaderDialog dialog(window);
-  dialog.OnCheck13(false);
-  EXPECT_EQ(g_check13, 0);
-  dialog.OnCheck13(true);
-  EXPECT_EQ(g_check13, 1);
   dialog.OnBrowse("/tmp/价格表.txt");
-  EXPECT_EQ(g_fileName, "/tmp/价格表.txt");
   EXPECT_EQ(window.events, std::vector<std::string>{"text:1000:/tmp/价格表.txt"});
 }
 

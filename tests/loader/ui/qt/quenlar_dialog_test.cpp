@@ -273,13 +273,15 @@ TEST_F(QuenlarDialogTest, UncheckingTheBoxLetsShortBarcodesThrough) {
   auto* check = qobject_cast<QCheckBox*>(Control(IDC_CHECK13));
   QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
   ASSERT_FALSE(check->isChecked());
-  EXPECT_EQ(g_check13, 0);
   ClickLoad(ExamplePath("bad/short-barcode.txt"));
   ASSERT_TRUE(WaitForJob());
   EXPECT_EQ(Lamp(), IDB_STATUS_DONE);
   EXPECT_TRUE(Messages().contains(QStringLiteral("完成！！")));
+  // Ticked again, the next load of the same list fails on its short barcode.
   QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
-  EXPECT_EQ(g_check13, 1);
+  ClickLoad(ExamplePath("bad/short-barcode.txt"));
+  ASSERT_TRUE(WaitForJob());
+  EXPECT_EQ(Lamp(), IDB_STATUS_FAILED);
 }
 
 TEST_F(QuenlarDialogTest, LoadAndCheckBoxStayDisabledWhileTheJobRuns) {
@@ -293,7 +295,6 @@ TEST_F(QuenlarDialogTest, LoadAndCheckBoxStayDisabledWhileTheJobRuns) {
   auto* check = qobject_cast<QCheckBox*>(Control(IDC_CHECK13));
   QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
   EXPECT_TRUE(check->isChecked());
-  EXPECT_EQ(g_check13, 1);
 
   // While the lamp is yellow the job runs, and both must stay disabled.
   int busySamples = 0, enabledWhileBusy = 0;
@@ -476,14 +477,12 @@ TEST_F(QuenlarDialogTest, OpenPicksTheListWithTheThreeChoicesAndCancelKeepsThePa
       }
     });
     answer.start();
-    g_fileName = "before";
     QTest::mouseClick(Button(IDC_BROWSE_BUTTON), Qt::LeftButton);  // returns when the picker has closed
     answer.stop();
     ASSERT_TRUE(answered);
     EXPECT_EQ(filters, (QStringList{QStringLiteral("(*.txt)"), QStringLiteral("(*.fw)"),
                                     QStringLiteral("所有文件(*.*)"), QStringLiteral("(*.csv)")}));
     EXPECT_EQ(ControlTextOf(Control(IDC_FILE_EDIT)), list) << accept;  // a cancel leaves it as it was
-    EXPECT_EQ(g_fileName, accept ? list.toStdString() : "before");
   }
 }
 
@@ -559,7 +558,6 @@ TEST_F(QuenlarDialogTest, DroppedListGoesIntoTheFileField) {
   };
   for (const auto& drop : drops) {
     SCOPED_TRACE(drop.name);
-    g_fileName = "before";
     qobject_cast<QLineEdit*>(Control(IDC_FILE_EDIT))->setText(QStringLiteral("before"));
     QMimeData data;
     data.setUrls(drop.urls);
@@ -572,7 +570,6 @@ TEST_F(QuenlarDialogTest, DroppedListGoesIntoTheFileField) {
     QApplication::sendEvent(target, &dropped);
     const QString expected = drop.taken ? list : QStringLiteral("before");
     EXPECT_EQ(ControlTextOf(Control(IDC_FILE_EDIT)), expected);
-    EXPECT_EQ(g_fileName, expected.toStdString());
   }
 }
 

@@ -1,0 +1,26 @@
+#pragma once
+// What a job is asked to do, as one value: the front end fills it (the
+// dialog from its controls when the button is clicked, the command line
+// from its options) and hands it to the job, which reads nothing else.
+#include <string>
+
+#include "loader/convert/barcode_list.h"
+#include "loader/convert/list_encoding.h"
+
+struct JobSettings {
+  std::string listPath;                        // the barcode list to read
+  bool check13 = true;                         // barcodes must be exactly 13 bytes
+  bool csv = false;                            // every list comma-separated, else only a *.csv one
+  ListEncoding encoding = ListEncoding::Auto;  // what the list's bytes are read as
+  bool update = false;                         // a load rewrites only the sectors that differ
+  bool imageReady = false;                     // a load takes the converted image it is given: no list is read
+
+  // How the list at listPath is read.
+  ListOptions ListReading() const {
+    ListOptions options;
+    options.check13 = check13;
+    options.syntax = csv || IsCsvFileName(listPath) ? ListSyntax::Csv : ListSyntax::Tab;
+    options.encoding = encoding;
+    return options;
+  }
+};
