@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -123,13 +125,20 @@ ReadResult ReadWholeFile(const std::string& path, const ReadRules& rules, std::s
 
 namespace {
 
-// The file a link points to, so that replacing it keeps the link.
+// The file a link points to, so that replacing it keeps the link; also
+// where that file does not exist yet, as the shell's > follows a link.
 std::string ResolvedTarget(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path p(path);
-  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, error))) return path;
-  const auto resolved = std::filesystem::weakly_canonical(p, error);
-  return error ? path : resolved.string();
+  std::string resolved = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(resolved.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return resolved;
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(resolved, error);
+    if (error) return resolved;
+    resolved = target.is_absolute() ? target.string()
+                                    : (std::filesystem::path(resolved).parent_path() / target).string();
+  }
+  return resolved;
 }
 
 // A signal that ends the program would leave the temporary file behind, a
@@ -166,9 +175,62 @@ mode_t NewFileMode() {
 
 namespace {
 
+// A file size limit (ulimit -f) would end the program by SIGXFSZ in the
+// middle of a write; ignored, the write fails with EFBIG and says so.
+void IgnoreFileSizeSignal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigemptyset(&ignore.sa_mask);
+      ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+  });
+}
+
+// A name for the new file beside the old one, short whatever the old name's
+// length, so that a name of 255 bytes can still be replaced.
+std::string TemporaryName(const std::string& folder, unsigned attempt) {
+  static std::atomic<unsigned> counter{0};
+  char name[40];
+  std::snprintf(name, sizeof name, "/.quenlar-%x-%x", static_cast<unsigned>(::getpid()), counter++ + attempt);
+  return folder + name;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t put = ::write(fd, data + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      error = errno;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Gives the unnamed file `fd` a temporary name in `folder`.
+int LinkUnnamed(int fd, const std::string& folder, std::string& temp) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    temp = TemporaryName(folder, attempt);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    // Without /proc only a privileged program may link a descriptor.
+    if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
 // WriteWholeFile; with `locked`, the new file is flock()ed before it takes
 // the old one's name and its descriptor is handed out open, so that a claim
-// on the file never lapses while it is replaced.
+// on the file never lapses while it is replaced. Where the file system
+// allows it the new file has no name until it is whole (O_TMPFILE), so that
+// even SIGKILL leaves nothing beside the old one; elsewhere it is written
+// under a temporary name.
 bool ReplaceFile(const std::string& requested, const std::uint8_t* data, std::size_t size, std::string& reason,
                  int* locked) {
   reason.clear();
@@ -183,13 +245,32 @@ bool ReplaceFile(const std::string& requested, const std::uint8_t* data, std::si
     reason = S_ISDIR(old.st_mode) ? "is a folder" : "is not a regular file";
     return false;
   }
-  const std::string folder = FolderOf(path);
-  std::string temp = folder + "/." + std::filesystem::path(path).filename().string() + ".XXXXXX";
-  const SignalsHeld held;  // outlives the temporary file
-  Fd file{::mkostemp(temp.data(), O_CLOEXEC)};
-  if (file.fd < 0) {
+  // A file its user may not change is refused, as the shell's > refuses it;
+  // the rename alone would ignore its mode.
+  if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
     reason = SystemText(errno);
     return false;
+  }
+  IgnoreFileSizeSignal();
+  const std::string folder = FolderOf(path);
+  std::string temp;
+  const SignalsHeld held;  // outlives the temporary file
+  Fd file{::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)};
+  const bool unnamed = file.fd >= 0;
+  if (!unnamed) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      reason = SystemText(errno);
+      return false;
+    }
+    for (unsigned attempt = 0; file.fd < 0 && attempt < 100; ++attempt) {
+      temp = TemporaryName(folder, attempt);
+      file.fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (file.fd < 0 && errno != EEXIST) break;
+    }
+    if (file.fd < 0) {
+      reason = SystemText(errno);
+      return false;
+    }
   }
   int error = 0;
   if (::fchmod(file.fd, exists ? (old.st_mode & 07777) : NewFileMode()) != 0) error = errno;
@@ -198,14 +279,12 @@ bool ReplaceFile(const std::string& requested, const std::uint8_t* data, std::si
       // Only root may give a file away; then it stays ours.
     }
   }
-  for (std::size_t done = 0; error == 0 && done < size;) {
-    const ssize_t put = ::write(file.fd, data + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) error = errno;
-    else done += static_cast<std::size_t>(put);
-  }
+  if (error == 0) WriteAll(file.fd, data, size, error);
   if (error == 0 && ::fsync(file.fd) != 0) error = errno;
   if (error == 0 && locked && ::flock(file.fd, LOCK_EX | LOCK_NB) != 0) error = errno;
+  // Named only now that it is whole: a kill from here to the rename leaves
+  // a whole copy at most.
+  if (error == 0 && unnamed) error = LinkUnnamed(file.fd, folder, temp);
   if (!locked) {
     const int fd = file.fd;
     file.fd = -1;
@@ -213,7 +292,7 @@ bool ReplaceFile(const std::string& requested, const std::uint8_t* data, std::si
   }
   if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
-    ::unlink(temp.c_str());
+    if (!temp.empty()) ::unlink(temp.c_str());
     reason = SystemText(error);
     return false;
   }
@@ -236,6 +315,33 @@ bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa = {}, sb = {};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && SameNode(sa, sb);
+}
+
+namespace {
+
+// What a path to write names: the file there, or the name it would take in
+// its folder.
+struct Target {
+  struct stat node {};
+  bool exists = false;
+  std::string name;
+};
+
+bool TargetOf(const std::string& requested, Target& target) {
+  if (requested.empty()) return false;
+  const std::string path = ResolvedTarget(requested);
+  target.exists = ::stat(path.c_str(), &target.node) == 0;
+  if (target.exists) return true;
+  target.name = std::filesystem::path(path).filename().string();
+  return ::stat(FolderOf(path).c_str(), &target.node) == 0;
+}
+
+}  // namespace
+
+bool SameTarget(const std::string& a, const std::string& b) {
+  Target ta, tb;
+  if (!TargetOf(a, ta) || !TargetOf(b, tb)) return false;
+  return ta.exists == tb.exists && SameNode(ta.node, tb.node) && ta.name == tb.name;
 }
 
 }  // namespace files

@@ -137,6 +137,25 @@ bool SameFile(const std::string& a, const std::string& b) {
          info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
+bool SameTarget(const std::string& a, const std::string& b) {
+  if (SameFile(a, b)) return true;
+  // Where either names no file yet: the same full path, as Windows compares
+  // names, without regard to case.
+  std::wstring full[2];
+  const std::string* paths[2] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    std::wstring wide;
+    if (!WidePath(*paths[i], wide)) return false;
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return false;
+    full[i].resize(length);
+    const DWORD written = GetFullPathNameW(wide.c_str(), length, full[i].data(), nullptr);
+    if (written == 0 || written >= length) return false;
+    full[i].resize(written);
+  }
+  return CompareStringOrdinal(full[0].c_str(), -1, full[1].c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace files
 
 #include "files/file_lock.h"

@@ -164,6 +164,33 @@ TEST(WriteWholeFile, ThroughALinkReplacesWhatItPointsTo) {
   EXPECT_EQ(bytes, "new");
 }
 
+// The longest name a folder takes: the temporary file must not add to it.
+TEST(WriteWholeFile, TakesTheLongestLegalName) {
+  TempFolder folder;
+  for (const std::size_t length : {247u, 255u}) {
+    const std::string path = folder.Write(std::string(length, 'n'), "old");
+    const std::uint8_t data[] = {'n', 'e', 'w'};
+    std::string reason, bytes;
+    ASSERT_TRUE(files::WriteWholeFile(path, data, sizeof data, reason)) << length << ": " << reason;
+    ASSERT_EQ(files::ReadWholeFile(path, {100, false}, bytes, reason), ReadResult::Read);
+    EXPECT_EQ(bytes, "new");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.PathOf("")), {}), 2);
+}
+
+// A link to a file that is not there yet makes that file, as the shell's > does.
+TEST(WriteWholeFile, ThroughALinkToNoFileMakesItsTarget) {
+  TempFolder folder;
+  const std::string link = folder.PathOf("link.bin");
+  std::filesystem::create_symlink("new.bin", link);
+  const std::uint8_t data[] = {'n', 'e', 'w'};
+  std::string reason, bytes;
+  ASSERT_TRUE(files::WriteWholeFile(link, data, sizeof data, reason)) << reason;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  ASSERT_EQ(files::ReadWholeFile(folder.PathOf("new.bin"), {100, false}, bytes, reason), ReadResult::Read);
+  EXPECT_EQ(bytes, "new");
+}
+
 struct WriteFailure {
   const char* name;
   std::function<std::string(const TempFolder& folder)> make;  // the path to write
@@ -218,6 +245,28 @@ TEST(SameFile, KnowsAFileByItselfNotByItsName) {
   EXPECT_TRUE(files::SameFile(list, folder.PathOf("./list.txt")));
   EXPECT_FALSE(files::SameFile(list, other));
   EXPECT_FALSE(files::SameFile(list, folder.PathOf("none")));
+}
+
+// Two paths that one write would reach, whether the file is there or not.
+TEST(SameTarget, KnowsOneFileOrOneNewNameByEveryPath) {
+  TempFolder folder;
+  const std::string list = folder.Write("list.txt", "x");
+  std::filesystem::create_directory(folder.PathOf("sub"));
+  std::filesystem::create_symlink("new.bin", folder.PathOf("to-new"));
+  std::filesystem::create_symlink("list.txt", folder.PathOf("to-list"));
+  std::filesystem::create_hard_link(list, folder.PathOf("hard"));
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"list.txt", "hard", true},          {"list.txt", "to-list", true},       {"list.txt", "sub/../list.txt", true},
+      {"new.bin", "./new.bin", true},      {"new.bin", "sub/../new.bin", true}, {"new.bin", "to-new", true},
+      {"new.bin", "other.bin", false},     {"new.bin", "sub/new.bin", false},   {"list.txt", "new.bin", false},
+      {"none/a.bin", "none/a.bin", false},  // no folder there: nothing can be written
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(files::SameTarget(folder.PathOf(c.a), folder.PathOf(c.b)), c.same) << c.a << " and " << c.b;
 }
 
 TEST(FileLock, OneHolderAtATimeAndNoTraceLeft) {
