@@ -1,7 +1,32 @@
 #include "app/device_session.h"
 
+#include "files/whole_file.h"
 #include "link/hid_link.h"
 #include "sim/virtual_scanner.h"
+
+std::string FilesInConflict(const std::vector<FileRole>& files) {
+  for (std::size_t j = 1; j < files.size(); ++j)
+    for (std::size_t i = 0; i < j; ++i) {
+      const FileRole& a = files[i];
+      const FileRole& b = files[j];
+      if ((!a.written && !b.written) || a.path.empty() || b.path.empty() || !files::SameTarget(a.path, b.path))
+        continue;
+      const FileRole& writer = b.written ? b : a;
+      const FileRole& other = b.written ? a : b;
+      return "the " + writer.what + " " + writer.path + " would overwrite the " + other.what + " " + other.path;
+    }
+  return {};
+}
+
+std::vector<FileRole> FlashFilesOf(const DeviceChoice& choice) {
+  const VirtualOptions& options = choice.virtualOptions;
+  if (!choice.useVirtual || options.flashFile.empty()) return {};
+  if (!options.countGiven) return {{"flash file", options.flashFile, true}};
+  std::vector<FileRole> flashes;
+  for (unsigned k = 1; k <= options.count; ++k)
+    flashes.push_back({"flash file", options.flashFile + "/v" + std::to_string(k) + ".bin", true});
+  return flashes;
+}
 
 bool DeviceChoiceFrom(const ParsedOptions& parsed, DeviceChoice& choice, std::string& error) {
   choice = DeviceChoice{};
@@ -66,12 +91,23 @@ bool DeviceSession::Open(const DeviceChoice& choice, LineSink lines, std::string
   return true;
 }
 
+bool DeviceSession::SaveFlash(std::string& error) {
+  if (!virtual_ || !savesFlash_ || !saveError_.empty()) {
+    error = saveError_;
+    return saveError_.empty();
+  }
+  if (virtual_->SaveFlash(&saveError_)) return true;
+  error = saveError_;
+  return false;
+}
+
 bool DeviceSession::Close(bool withClockLine, std::string* error) {
   if (closed_) return true;
   closed_ = true;
   if (!virtual_) return true;
   std::string problem;
-  const bool saved = !savesFlash_ || virtual_->SaveFlash(&problem);
+  // A save that failed already was told with the job's outcome.
+  const bool saved = !saveError_.empty() || !savesFlash_ || virtual_->SaveFlash(&problem);
   if (withClockLine) lines_(virtual_->ClockLine());
   lines_(virtual_->SummaryLine());
   if (!saved) {

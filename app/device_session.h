@@ -28,6 +28,24 @@ struct DeviceChoice {
   bool trace = false;
 };
 
+// The files a command reads and writes, each with what it is ("list",
+// "image", "flash file"), in the order the command takes them.
+struct FileRole {
+  std::string what;
+  std::string path;
+  bool written = false;
+};
+
+// The usage problem when one file would be written over another one the
+// command reads or writes ("the image X would overwrite the list Y"), also
+// where they are named differently or through a link, or where neither
+// exists yet; empty when they are all apart. Empty paths are left out.
+std::string FilesInConflict(const std::vector<FileRole>& files);
+
+// The flash files the virtual scanner of `choice` loads and saves: flash=FILE,
+// or one per port with count; none for a real scanner.
+std::vector<FileRole> FlashFilesOf(const DeviceChoice& choice);
+
 // The device options as ParseOptions takes them.
 inline constexpr OptionDef DEVICE_OPTION_DEFS[] = {
     {"--virtual", OptionKind::OptionalValue, {}, "OPTIONS"},
@@ -62,6 +80,9 @@ class DeviceSession {
   // and its summary lines. False when the save failed: the reason goes to
   // `error`, or without one as a line of its own.
   bool Close(bool withClockLine, std::string* error = nullptr);
+  // The virtual scanner's flash saved now (when it changed), before a job
+  // tells its outcome; false with the reason. Close does not try again.
+  bool SaveFlash(std::string& error);
 
   VirtualScanner* Virtual() { return virtual_; }
   // The whole bus, whatever --port or --device pick out of it.
@@ -78,6 +99,7 @@ class DeviceSession {
   LineSink lines_;
   bool closed_ = false;
   bool savesFlash_ = false;
+  std::string saveError_;  // of a SaveFlash that failed
 };
 
 // A sink that writes each line to `out` and flushes it.

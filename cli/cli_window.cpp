@@ -103,6 +103,16 @@ void CliWindow::AppendLog(std::string_view text) {
 }
 
 void CliWindow::SetStatus(int status) {
+  if ((status == STATUS_DONE || status == STATUS_FAILED) && beforeOutcome_) {
+    const auto check = std::move(beforeOutcome_);
+    beforeOutcome_ = nullptr;
+    std::string problem;
+    if (!check(problem)) {
+      ShowMessage(problem);
+      SetErrorKeyword(KEYWORD_CANNOT_WRITE);
+      status = STATUS_FAILED;
+    }
+  }
   lastStatus_ = status;
   if (status == STATUS_BUSY) errorKeyword_ = nullptr;
   if (terminal_ && status == STATUS_BUSY) return;  // the log already says it has started

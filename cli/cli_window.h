@@ -34,6 +34,11 @@ class CliWindow : public JobWindow {
   // Any other line (trace, summaries), kept apart from a progress line.
   void PrintLine(std::string_view text);
   bool Terminal() const { return terminal_; }
+  // Runs before the job's outcome (done or failed) is printed, once: what
+  // must still succeed for it to be done (the flash file saved). A false
+  // return prints its problem and makes the outcome a failure, so that the
+  // last status line is what the exit status says.
+  void BeforeOutcome(std::function<bool(std::string& problem)> check) { beforeOutcome_ = std::move(check); }
   // Called with each log entry (its line end left off) after it is printed.
   void FollowLog(std::function<void(std::string_view)> follower) { logFollower_ = std::move(follower); }
   // PrintLine as a sink for the device session's lines.
@@ -43,6 +48,7 @@ class CliWindow : public JobWindow {
 
  private:
   std::function<void(std::string_view)> logFollower_;
+  std::function<bool(std::string&)> beforeOutcome_;
   void EndProgressLine();
 
   std::FILE* out_;

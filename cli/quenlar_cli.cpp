@@ -61,6 +61,15 @@ bool CloseSession(DeviceSession& session) {
   return false;
 }
 
+// The usage problem when the virtual scanner's flash file would be written
+// over the file that the command reads.
+std::string ConflictWithFlash(const DeviceChoice& choice, const std::string& what, const std::string& path) {
+  std::vector<FileRole> roles = {{what, path}};
+  const std::vector<FileRole> flashes = FlashFilesOf(choice);
+  roles.insert(roles.end(), flashes.begin(), flashes.end());
+  return FilesInConflict(roles);
+}
+
 // The options of a job (the list operand, --no-check13, --csv, --encoding,
 // --update, --image) into its settings; false with the problem.
 bool TakeListOptions(const ParsedOptions& options, JobSettings& settings, std::string& problem) {
@@ -89,8 +98,8 @@ void StartJob(CliWindow& window) {
 int Convert(const ParsedOptions& options) {
   const std::string& list = options.operands[0];
   const std::string imagePath = options.ValueOf("-o");
-  if (!imagePath.empty() && files::SameFile(list, imagePath))
-    return Usage("the image " + imagePath + " would overwrite the list " + list);
+  const std::string conflict = FilesInConflict({{"list", list}, {"image", imagePath, true}});
+  if (!conflict.empty()) return Usage(conflict);
   std::string problem;
   JobSettings settings;
   if (!TakeListOptions(options, settings, problem)) return Usage(problem);
@@ -190,7 +199,31 @@ bool OpenForJob(DeviceSession& session, const DeviceChoice& choice, CliWindow& w
     status = EXIT_USAGE;
     return false;
   }
+  // The flash file is part of the outcome: saved before the job says done.
+  window.BeforeOutcome([&session](std::string& problem) { return session.SaveFlash(problem); });
   return true;
+}
+
+// Runs `job` with SIGINT, SIGTERM and SIGHUP taken between two exchanges:
+// the signal's number, or 0 when the job ran to its end.
+int RunStoppable(const std::function<void()>& job) {
+  StopSignals stop;
+  try {
+    job();
+  } catch (const JobInterrupted& interrupted) {
+    return interrupted.signal;
+  }
+  return 0;
+}
+
+// The end of a job that a signal stopped: its line, the keyword, the failed
+// status and 128+N. `what` says what the stop left behind.
+int EndInterrupted(CliWindow& window, DeviceSession& session, int signal, const std::string& what) {
+  window.ShowMessage("interrupted by " + SignalName(signal) + " between two exchanges" + what);
+  window.SetErrorKeyword(KEYWORD_INTERRUPTED);
+  window.SetStatus(STATUS_FAILED);
+  CloseSession(session);
+  return EXIT_INTERRUPTED + signal;
 }
 
 // "[verify] WHAT at 0x…, sector 0x…": a flash address and its sector.
@@ -222,24 +255,9 @@ int RunDeviceJob(const ParsedOptions& options, const std::function<void(CliWindo
   int status = EXIT_FAILED;
   if (!OpenForJob(session, choice, window, status)) return status;
   StartJob(window);
-  int stoppedBy = 0;
-  {
-    StopSignals stop;
-    try {
-      job(window, settings);
-    } catch (const JobInterrupted& interrupted) {
-      stoppedBy = interrupted.signal;
-    }
-  }
+  const int stoppedBy = RunStoppable([&] { job(window, settings); });
   ShutDownLink();
-  if (stoppedBy) {
-    window.ShowMessage("interrupted by " + SignalName(stoppedBy) +
-                       " between two exchanges: the scanner's database is now incomplete");
-    window.SetErrorKeyword(KEYWORD_INTERRUPTED);
-    window.SetStatus(STATUS_FAILED);
-    CloseSession(session);
-    return EXIT_INTERRUPTED + stoppedBy;
-  }
+  if (stoppedBy) return EndInterrupted(window, session, stoppedBy, ": the scanner's database is now incomplete");
   return CloseSession(session) ? ExitFor(window) : EXIT_FAILED;
 }
 
@@ -411,6 +429,14 @@ int Load(const ParsedOptions& options) {
   if (all && watch) return Usage("--all and --watch exclude each other");
   if ((all || watch) && (options.Has("--port") || options.Has("--device")))
     return Usage(std::string(all ? "--all" : "--watch") + " takes no --port or --device");
+  {
+    DeviceChoice choice;
+    std::string error;
+    if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
+    const std::string conflict = ConflictWithFlash(choice, options.Has("--image") ? "image" : "list",
+                                                   options.operands[0]);
+    if (!conflict.empty()) return Usage(conflict);
+  }
   if (all || watch) {
     DeviceChoice choice;
     std::string error;
@@ -442,14 +468,11 @@ int Save(const ParsedOptions& options) {
   std::string error;
   if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
   const std::string imagePath = options.ValueOf("-o"), listPath = options.ValueOf("--list");
-  if (!imagePath.empty() && !listPath.empty() && (imagePath == listPath || files::SameFile(imagePath, listPath)))
-    return Usage("the image and the list are both " + listPath);
-  // Neither may take the place of the flash that they are read from.
-  const VirtualOptions& scanner = choice.virtualOptions;
-  const std::string flash = choice.useVirtual && !scanner.countGiven ? scanner.flashFile : std::string();
-  for (const auto& [what, path] : {std::pair{"image", imagePath}, std::pair{"list", listPath}})
-    if (!flash.empty() && !path.empty() && (path == flash || files::SameFile(path, flash)))
-      return Usage(std::string("the ") + what + " " + path + " would overwrite the flash file " + flash);
+  // Neither may take the place of the other or of the flash they are read from.
+  std::vector<FileRole> roles = FlashFilesOf(choice);
+  roles.insert(roles.end(), {{"image", imagePath, true}, {"list", listPath, true}});
+  const std::string conflict = FilesInConflict(roles);
+  if (!conflict.empty()) return Usage(conflict);
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
   int status = EXIT_FAILED;
@@ -457,8 +480,10 @@ int Save(const ParsedOptions& options) {
   StartJob(window);
   window.SetStatus(STATUS_BUSY);
   std::vector<std::uint8_t> data;
-  const ReadBackResult read = ReadLoadedDatabase(data);
+  ReadBackResult read = ReadBackResult::Failed;
+  const int stoppedBy = RunStoppable([&] { read = ReadLoadedDatabase(data); });
   ShutDownLink();
+  if (stoppedBy) return EndInterrupted(window, session, stoppedBy, ": nothing was saved");
   bool saved = read == ReadBackResult::Done;
   if (read == ReadBackResult::NoDatabase) {
     window.PrintLine("the scanner holds no database");
@@ -482,6 +507,7 @@ int Save(const ParsedOptions& options) {
       window.PrintLine("cannot write " + path + ": " + reason);
       window.SetErrorKeyword(KEYWORD_CANNOT_WRITE);
       saved = false;
+      break;  // an image without its list, or the reverse, would not be a pair
     }
   }
   window.SetStatus(saved ? STATUS_DONE : STATUS_FAILED);
@@ -495,6 +521,8 @@ int Verify(const ParsedOptions& options) {
   if (!DeviceChoiceFrom(options, choice, error)) return Usage(error);
   JobSettings settings;
   if (!TakeListOptions(options, settings, error)) return Usage(error);
+  const std::string conflict = ConflictWithFlash(choice, "list", options.operands[0]);
+  if (!conflict.empty()) return Usage(conflict);
   CliWindow window(stdout, StdoutIsTerminal());
   DeviceSession session;
   int status = EXIT_FAILED;
@@ -505,8 +533,10 @@ int Verify(const ParsedOptions& options) {
   const std::uint8_t* expected = g_imageBuffer + IMAGE_HEADER_SIZE;
   const std::size_t length = imageEnd - IMAGE_HEADER_SIZE;
   std::size_t differsAt = length;
-  const ReadBackResult read = CompareLoadedData(expected, length, differsAt);
+  ReadBackResult read = ReadBackResult::Failed;
+  const int stoppedBy = RunStoppable([&] { read = CompareLoadedData(expected, length, differsAt); });
   ShutDownLink();
+  if (stoppedBy) return EndInterrupted(window, session, stoppedBy, "");
   if (read == ReadBackResult::Done && differsAt == length) {
     window.PrintLine("[verify] the scanner holds this list");
     window.SetStatus(STATUS_DONE);

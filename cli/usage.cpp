@@ -10,8 +10,8 @@ namespace usage {
 namespace {
 
 constexpr std::string_view EXIT_STATUS =
-    "0 done, 1 the job failed or its output could not be written, 2 wrong usage, 128+N load or erase "
-    "stopped by signal N.";
+    "0 done, 1 the job failed or its output could not be written, 2 wrong usage, 128+N a job on the "
+    "scanner stopped by signal N.";
 
 }  // namespace
 

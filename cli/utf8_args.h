@@ -5,6 +5,7 @@
 // written is a failure.
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,18 @@ inline int WithOutputWritten(const char* program, int status) {
   std::fprintf(stderr, "%s: cannot write the output%s%s\n", program, reason ? ": " : "",
                reason ? std::strerror(reason) : "");
   return status == 0 ? 1 : status;
+}
+
+// `run` with running out of memory a failure that says so, not an abort.
+template <typename Run>
+int WithMemory(const char* program, Run run, const std::vector<std::string>& args) {
+  try {
+    return run(args);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: out of memory\n", program);
+    return 1;
+  }
 }
 
 #ifdef _WIN32
@@ -54,11 +67,11 @@ inline void UseUtf8Console() {
     UseUtf8Console();                                                     \
     std::vector<std::string> args;                                        \
     for (int i = 1; i < argc; ++i) args.push_back(Utf8FromWide(argv[i])); \
-    return WithOutputWritten(program, run(args));                         \
+    return WithOutputWritten(program, WithMemory(program, run, args));    \
   }
 #else
-#define QUENLAR_MAIN(run, program)                                                           \
-  int main(int argc, char** argv) {                                                          \
-    return WithOutputWritten(program, run(std::vector<std::string>(argv + 1, argv + argc))); \
+#define QUENLAR_MAIN(run, program)                                                        \
+  int main(int argc, char** argv) {                                                       \
+    return WithOutputWritten(program, WithMemory(program, run, {argv + 1, argv + argc})); \
   }
 #endif

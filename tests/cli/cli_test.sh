@@ -541,7 +541,9 @@ full='mount -t tmpfs -o size=20k tmpfs "$small"; printf old >"$small/$file"'
 read_only='mount -t tmpfs tmpfs "$small"; printf old >"$small/$file"; mount -o remount,ro "$small"'
 image_failed='[message] cannot write the image to @FILE: REASON
 [status] failed'
-flash_failed='quenlar-cli: cannot write the flash file @FILE: REASON'
+flash_failed='[message] cannot write the flash file @FILE: REASON
+[error] cannot-write
+[status] failed'
 write_fails "image on a full disk" "$full" image.bin "${image_failed/REASON/No space left on device}" \
   -- "$Q" convert "$list" -o @FILE
 write_fails "image in a read-only folder" "$read_only" image.bin "${image_failed/REASON/Read-only file system}" \
@@ -564,7 +566,7 @@ for sig in INT TERM HUP; do
     "$Q" convert "$list" -o "$work/signalled/image.bin" >/dev/null &
   tracer=$!
   for ((i = 0; i < 100; i++)); do
-    converter=$(pgrep -P $tracer) && ls -A "$work/signalled" | grep -q '^\.image' && break
+    converter=$(pgrep -P $tracer) && ls -l /proc/"$converter"/fd 2>/dev/null | grep -q "$work/signalled/" && break
     sleep 0.05
   done
   kill -"$sig" "$converter"
