@@ -5,6 +5,7 @@
 // mode.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/platform.h"
@@ -19,8 +20,12 @@ struct AttachedScanner {
 // any other product.
 const char* ScannerModeName(std::uint16_t productId);
 
-// Every scanner on `platform`, in the order their first interface is listed.
+// Every scanner on `platform`, in the order of their ports (PortBefore).
 std::vector<AttachedScanner> ListScanners(hid::Platform& platform);
+
+// The order of ports: as text, but runs of digits by their value, so that
+// v2 comes before v10 and usb-1-4 before usb-1-12.
+bool PortBefore(std::string_view a, std::string_view b);
 
 // The platform seen through a filter: only the interfaces whose path is
 // `path` (when given) or whose port is `port` (when given).

@@ -1,49 +1,6 @@
 #include "cli/shown_text.h"
 
-#include <cstdint>
 #include <cstdio>
-
-#include "format/utf8.h"
-
-std::string ShownText(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
-  char escape[8];
-  while (!text.empty()) {
-    const auto byte = static_cast<std::uint8_t>(text[0]);
-    std::size_t taken = 1;
-    if (byte == '\n') {
-      shown += "\\n";
-    } else if (byte == '\r') {
-      shown += "\\r";
-    } else if (byte == '\t') {
-      shown += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      shown += escape;
-    } else if (byte < 0x80) {
-      shown += text[0];
-    } else if ((taken = Utf8SequenceLength(text, 0)) == 0) {
-      taken = 1;
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      shown += escape;
-    } else if (byte == 0xC2 && static_cast<std::uint8_t>(text[1]) < 0xA0) {
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<std::uint8_t>(text[1]));
-      shown += escape;
-    } else {
-      shown.append(text.substr(0, taken));
-    }
-    text.remove_prefix(taken);
-  }
-  return shown;
-}
-
-std::string ShownLines(std::string_view text) {
-  std::string shown;
-  for (std::size_t end; (end = text.find('\n')) != std::string_view::npos; text.remove_prefix(end + 1))
-    shown += ShownText(text.substr(0, end)) + "\n";
-  return shown + ShownText(text);
-}
 
 void SayProblem(const char* program, std::string_view problem) {
   std::fprintf(stderr, "%s: %s\n", program, ShownText(problem).c_str());
