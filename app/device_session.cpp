@@ -1,6 +1,7 @@
 #include "app/device_session.h"
 
 #include "files/whole_file.h"
+#include "format/shown_text.h"
 #include "link/hid_link.h"
 #include "sim/virtual_scanner.h"
 
@@ -135,7 +136,7 @@ DeviceSession::~DeviceSession() {
 
 DeviceSession::LineSink LinesTo(std::FILE* out) {
   return [out](std::string_view text) {
-    std::fprintf(out, "%.*s\n", static_cast<int>(text.size()), text.data());
+    std::fprintf(out, "%s\n", ShownText(text).c_str());
     std::fflush(out);
   };
 }

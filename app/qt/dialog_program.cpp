@@ -8,6 +8,7 @@
 
 #include "app/device_session.h"
 #include "app/qt/qt_translations.h"
+#include "format/shown_text.h"
 #include "link/hid_link.h"
 #include "link/messages.h"
 #include "version.h"
@@ -60,7 +61,7 @@ int RunDialogProgram(int& argc, char** argv, const DialogProgram& program,
   DeviceChoice choice;
   std::string file, error;
   if (!TakeDialogArguments(program, args, choice, file, error)) {
-    std::fprintf(stderr, "%s: %s\n", program.command, error.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.command, ShownText(error).c_str());
     PrintUsage(stderr, program);
     return EXIT_USAGE;
   }
@@ -69,7 +70,7 @@ int RunDialogProgram(int& argc, char** argv, const DialogProgram& program,
   // The virtual scanner's trace and summary lines go to standard error.
   DeviceSession session;
   if (!session.Open(choice, LinesTo(stderr), error)) {
-    std::fprintf(stderr, "%s: %s\n", program.command, error.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.command, ShownText(error).c_str());
     return EXIT_FAILED;
   }
   ResetLink(program.profile);

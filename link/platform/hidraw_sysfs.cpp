@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <charconv>
 
+#include "format/shown_text.h"
+
 namespace hid::hidraw {
 namespace {
 
@@ -139,7 +141,9 @@ bool ParseHidPhysPort(std::string_view uevent, std::string& port) {
       value = value.substr(0, slash);
   }
   if (value.empty()) return false;
-  port = std::string(value);
+  // A name any device may give itself: shown, typed after --port and
+  // compared in the one form that holds no control character.
+  port = ShownText(value);
   return true;
 }
 

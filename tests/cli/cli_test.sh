@@ -720,7 +720,7 @@ expect_shown() {
   [[ $status -eq $code ]] || bad="exit $status, wanted $code"
   grep -qxF -- "$want" "$work/shown" || bad="$bad; no line '$want'"
   [[ $want != "[status] done" ]] && grep -qxF "[status] done" "$work/shown" && bad="$bad; a forged [status] done"
-  python3 -c 'import re, sys; sys.exit(bool(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", open(sys.argv[1], "rb").read())))' \
+  python3 -c 'import re, sys; sys.exit(bool(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]|\xe2\x80[\xa8\xa9]", open(sys.argv[1], "rb").read())))' \
     "$work/shown" || bad="$bad; a raw control character"
   if [[ -n $bad ]]; then failures=$((failures + 1)); echo "FAIL: $name: $bad"; cat -A "$work/shown" | head -10; fi
 }
@@ -739,6 +739,7 @@ while IFS='|' read -r name code want args; do
   expect_shown "$name" "$code" "$want" -- "$@"
 done <<ROWS
 a path that would forge a status line|1|[message] cannot write the image to $work/no\n[status] done/x.bin: No such file or directory|"$Q" convert "$list" -o \$'$work/no\n[status] done/x.bin'
+a path with a line separator|1|[message] cannot write the image to $work/no\u2028[status] done\u0085x/x.bin: No such file or directory|"$Q" convert "$list" -o \$'$work/no\xe2\x80\xa8[status] done\xc2\x85x/x.bin'
 a path that is not UTF-8|1|[message] cannot write the image to $work/\xff\x1b[2J/x.bin: No such file or directory|"$Q" convert "$list" -o \$'$work/\xff\x1b[2J/x.bin'
 a C1 control in a UTF-8 list|1|[log] 第2行的字符“\u009b”(U+009B)无法转换为GBK，请更改后再生成|"$Q" convert "$work/c1.txt"
 escape sequences in an image's text|0|6900000000001: 品名:红\x1b[2J\x07灯|"$Q" inspect "$work/esc.bin" 6900000000001

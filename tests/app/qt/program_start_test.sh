@@ -28,6 +28,9 @@ for program in "$@"; do
   expect "$name --help" 0 "^usage: $name \[--virtual" -- env -u DISPLAY QT_QPA_PLATFORM= "$program" --help
   expect "$name --version" 0 "^$name ${version//./\\.}\$" -- env -u DISPLAY QT_QPA_PLATFORM= "$program" --version
   expect "$name unknown argument" 2 "^$name: unknown argument --bogus" -- "$program" --bogus
+  # Its control characters escaped, as the command-line tools show them.
+  expect "$name unknown argument with controls" 2 "^$name: unknown argument --bogus\\\\x1b\\[2J\\\\n\\[status\\] done\$" \
+    -- "$program" $'--bogus\x1b[2J\n[status] done'
   expect "$name bad virtual option" 2 "^$name: --virtual: unknown option \"nonsense\"" -- "$program" --virtual=nonsense
   expect "$name both devices" 2 "^$name: --virtual and --device exclude each other" -- \
     "$program" --virtual --device /dev/hidraw0

@@ -75,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PortCase{"SecondInterfaceSamePort", "HID_PHYS=usb-0000:00:14.0-3/input1", "usb-0000:00:14.0-3"},
                     PortCase{"BehindAHub", "HID_PHYS=usb-0000:00:14.0-2.3/input12\n", "usb-0000:00:14.0-2.3"},
                     PortCase{"NoInterfacePart", "HID_PHYS=virtual-bus-2\n", "virtual-bus-2"},
+                    // A device's own name cannot reach a terminal raw or forge a line.
+                    PortCase{"ControlCharactersEscaped", "HID_PHYS=usb-1\r\x1b]0;t\x07\xe2\x80\xa8-2/input0\n",
+                             "usb-1\\r\\x1b]0;t\\x07\\u2028-2"},
                     PortCase{"AnotherWordAfterTheSlashStays", "HID_PHYS=usb-1/inputs\n", "usb-1/inputs"},
                     PortCase{"InputWithoutNumber", "HID_PHYS=usb-1/input\n", "usb-1/input"},
                     PortCase{"KeyMustStartTheLine", "XHID_PHYS=usb-1/input0\n", nullptr},
