@@ -16,12 +16,26 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME quenlar-${PROJECT_VERSION}-windows-x64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  # Text files as Notepad shows them: CR LF line ends, a .txt name. NEWS is
+  # the release notes.
+  foreach(pair "NEWS NEWS.txt")
+    separate_arguments(pair)
+    list(GET pair 0 source)
+    list(GET pair 1 name)
+    file(READ ${PROJECT_SOURCE_DIR}/${source} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${PROJECT_BINARY_DIR}/zip/${name} "${text}")
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${source})
+    install(FILES ${PROJECT_BINARY_DIR}/zip/${name} DESTINATION .)
+  endforeach()
   install(FILES ${PROJECT_SOURCE_DIR}/examples/price-list.txt DESTINATION examples)
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Quenlar developers <maintainers@quenlar.invalid>")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUENLAR_MAINTAINER})
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUENLAR_HOMEPAGE})
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
          "Quenlar checks a tab-separated barcode price list, converts it into the\n"
@@ -37,9 +51,17 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
   endif()
-  # Debian keeps the licence as the package's copyright file.
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION share/doc/quenlar RENAME copyright)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/quenlar)
+  # The changelog, the copyright file and the README: packaging/linux.
+  # strip leaves the compilers' notes (.comment) in the programs; they tell a
+  # user nothing.
+  install(CODE "
+    file(GLOB programs \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/*\")
+    foreach(program IN LISTS programs)
+      execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment \${program} RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR \"objcopy --remove-section=.comment \${program} failed\")
+      endif()
+    endforeach()")
   install(FILES ${PROJECT_SOURCE_DIR}/examples/price-list.txt DESTINATION share/doc/quenlar/examples)
 endif()
 

@@ -20,7 +20,7 @@ fail() {
 
 missing=()
 for tool in dpkg dpkg-deb dpkg-shlibdeps unzip x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump \
-  desktop-file-validate python3; do
+  desktop-file-validate python3 readelf; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 bash_completion=/usr/share/bash-completion/bash_completion
@@ -68,13 +68,52 @@ for path in /usr/bin/quenlar /usr/bin/tessaloom /usr/bin/quenlar-cli /usr/bin/te
   /usr/share/icons/hicolor/48x48/apps/quenlar.png /usr/share/icons/hicolor/256x256/apps/tessaloom.png \
   /usr/share/man/man1/quenlar-cli.1.gz /usr/share/man/man1/tessaloom-cli.1.gz \
   /usr/share/bash-completion/completions/quenlar-cli /usr/share/bash-completion/completions/tessaloom-cli \
-  /usr/share/doc/quenlar/copyright /usr/share/doc/quenlar/examples/price-list.txt; do
+  /usr/share/doc/quenlar/copyright /usr/share/doc/quenlar/changelog.gz /usr/share/doc/quenlar/README.md.gz \
+  /usr/share/doc/quenlar/examples/price-list.txt; do
   grep -qxF "$path" <<<"$contents" || fail "the .deb lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] || fail "Depends lacks $library: $depends"
 done
+
+# --- the .deb's metadata: where the changelog, the Maintainer and the
+# Homepage come from, the hardening of each program.
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+doc=$unpacked/usr/share/doc/quenlar
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+homepage=$(dpkg-deb -f "$deb" Homepage)
+[[ $maintainer == *"<"*"@"*">" ]] || fail "Maintainer is no name with an address: '$maintainer'"
+[[ $homepage == https://* ]] || fail "Homepage is no https address: '$homepage'"
+changelog=$(zcat "$doc/changelog.gz")
+[[ $(head -1 <<<"$changelog") == "quenlar ($version) unstable; urgency=medium" ]] ||
+  fail "the changelog does not start with version $version: $(head -1 <<<"$changelog")"
+grep -qE "^ -- $maintainer  [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} " <<<"$changelog" ||
+  fail "the changelog is not signed by the Maintainer: $(grep '^ -- ' <<<"$changelog" | head -1)"
+# The first item of NEWS is the changelog's first item, in its own words.
+item=$(awk '/^- /{n++} n==1{print} n>1{exit}' "$top/NEWS" | sed 's/^- //; s/^  //' | tr '\n' ' ')
+got=$(awk '/^  \* /{n++} n==1{print} n>1{exit}' <<<"$changelog" | sed 's/^  \* //; s/^    //' | tr '\n' ' ')
+[[ -n $item && $got == "$item" ]] || fail "the changelog's first item is not NEWS's: '$got' / '$item'"
+zcat "$doc/README.md.gz" | cmp -s - "$top/README.md" || fail "README.md.gz is not the repository's README"
+[[ -e $doc/README.md ]] && fail "the README is also there uncompressed"
+grep -qxF "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$doc/copyright" ||
+  fail "the copyright file is not machine-readable"
+grep -qxF "Upstream-Contact: $maintainer" "$doc/copyright" || fail "the copyright file's contact is not the Maintainer"
+grep -qxF "License: Expat" "$doc/copyright" || fail "the copyright file names no Expat licence"
+# The licence's text, as the copyright file keeps it (indented, " ." for a blank line).
+cmp -s <(tail -n +5 "$top/LICENSE") \
+  <(awk 'text {print} /^License: Expat$/ && ++seen == 2 {text = 1}' "$doc/copyright" | sed 's/^ \.$//; s/^ //') ||
+  fail "the copyright file does not hold the licence's text"
+for program in quenlar tessaloom quenlar-cli tessaloom-cli; do
+  elf=$unpacked/usr/bin/$program
+  grep -qF " .comment " <<<"$(readelf -SW "$elf")" && fail "$program keeps a .comment section"
+  grep -qE "\(FLAGS\) +BIND_NOW" <<<"$(readelf -dW "$elf")" || fail "$program is not linked with -z now"
+  grep -qF "GNU_RELRO" <<<"$(readelf -lW "$elf")" || fail "$program is not linked with -z relro"
+  # Fortified, it calls the checked forms of the buffer functions.
+  grep -qE " __[a-z]+_chk(@|$)" <<<"$(readelf --dyn-syms -W "$elf")" || fail "$program is not built with _FORTIFY_SOURCE"
+done
+rm -rf "$unpacked"
 
 # --- installed (or unpacked into $root)
 installed=0
@@ -180,6 +219,14 @@ for exe in "$work/zip/$folder"/*.exe; do
   if x86_64-w64-mingw32-objdump -h "$exe" | grep -qE '\.debug_|\.stab'; then fail "$(basename "$exe") is not stripped"; fi
 done
 cmp -s "$work/zip/$folder/LICENSE" "$top/LICENSE" || fail "the zip's LICENSE is not the repository's"
+# The release notes as Notepad shows them: NEWS with CR LF line ends.
+notes=$work/zip/$folder/NEWS.txt
+if [[ ! -f $notes ]]; then
+  fail "the zip holds no release notes (NEWS.txt)"
+else
+  [[ $(grep -c $'\r$' "$notes") -eq $(wc -l <"$notes") ]] || fail "NEWS.txt has lines without CR LF"
+  tr -d '\r' <"$notes" | cmp -s - "$top/NEWS" || fail "NEWS.txt is not the repository's NEWS"
+fi
 
 echo "package sizes:"
 (cd "$packages" && ls -l -- *.deb *.zip | awk '{printf "  %10d  %s\n", $5, $NF}')
