@@ -13,13 +13,28 @@ constexpr std::string_view EXIT_STATUS =
     "0 done, 1 the job failed or its output could not be written, 2 wrong usage, 128+N a job on the "
     "scanner stopped by signal N.";
 
+// The man pages' closing sections, the same for both tools.
+constexpr std::string_view FILES =
+    "/usr/lib/udev/rules.d/70-quenlar-scanner.rules: the udev rule that gives the scanner's hidraw nodes "
+    "to the user at the seat and to the group plugdev. /dev/hidraw*: the scanner's HID interfaces. "
+    "/usr/share/doc/quenlar/examples/price-list.txt: an example barcode list.";
+constexpr std::string_view PERMISSIONS =
+    "The scanner is reached through its hidraw nodes, which the kernel gives to root alone. The udev "
+    "rule that comes with the package opens them to the user logged in at the seat (uaccess) and, for "
+    "kiosks and remote sessions, to the members of the group plugdev (mode 0660): add a user with "
+    "adduser USER plugdev, who then logs in again. A scanner plugged in before the rule was installed "
+    "gets it at once; without the rule, a job says the scanner could not be opened.";
+constexpr std::string_view BUGS = "Report bugs at " QUENLAR_HOMEPAGE
+                                  " with the command line, the program's output (with --trace when a "
+                                  "device was involved) and the version that --version prints.";
+
 }  // namespace
 
 const std::vector<Option>& DeviceOptions() {
   static const std::vector<Option> options = {
       {"--virtual", "[=OPTIONS]", "the virtual scanner, started as OPTIONS say (below)"},
-      {"--device", "PATH", "only the HID interface at PATH, as `devices` lists it"},
-      {"--port", "PORT", "only the scanner on PORT, as `devices` lists it, followed through its switch"},
+      {"--device", "PATH", "only the HID interface at PATH, as `quenlar-cli devices` lists it"},
+      {"--port", "PORT", "only the scanner on PORT, as `quenlar-cli devices` lists it, followed through its switch"},
       {"--trace", "", "print every report both ways in hex, as the link sends and takes it"},
   };
   return options;
@@ -95,6 +110,9 @@ const Program& QuenlarCli() {
            "With --all and --watch every line of a scanner's job starts with its port, [PORT], and "
            "the last line is [all] N done, M failed; a terminal shows one bar per scanner."},
           {"EXIT STATUS", EXIT_STATUS, true},
+          {"FILES", FILES},
+          {"PERMISSIONS", PERMISSIONS},
+          {"BUGS", BUGS},
       },
   };
   return program;
@@ -114,6 +132,9 @@ const Program& TessaloomCli() {
       },
       {
           {"EXIT STATUS", "0 set, 1 a message was shown or the output could not be written, 2 wrong usage.", true},
+          {"FILES", FILES},
+          {"PERMISSIONS", PERMISSIONS},
+          {"BUGS", BUGS},
       },
   };
   return program;

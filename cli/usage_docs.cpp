@@ -56,8 +56,8 @@ bool TakesDevice(const Program& program) {
 
 void WriteMan(std::ostream& out, const Program& program) {
   out << ".\\\" Made from the program's usage table; edit that, not this file.\n";
-  out << ".TH " << Roff(Upper(program.name)) << " 1 \"\" \"" << Roff(program.name) << " " << QUENLAR_VERSION
-      << "\" \"User Commands\"\n";
+  out << ".TH " << Roff(Upper(program.name)) << " 1 " << Roff(QUENLAR_RELEASE_DATE) << " \"" << Roff(program.name)
+      << " " << QUENLAR_VERSION << "\" \"User Commands\"\n";
   out << ".SH NAME\n" << Roff(program.name) << " \\- " << Roff(program.summary) << "\n";
   out << ".SH SYNOPSIS\n.nf\n";
   for (const Command& command : program.commands) out << Roff(usage::Synopsis(program, command)) << "\n";
@@ -95,13 +95,11 @@ void WriteMan(std::ostream& out, const Program& program) {
   for (const usage::Section& section : program.sections)
     out << ".SH " << Roff(section.title) << "\n" << Roff(section.text) << "\n";
   out << ".SH SEE ALSO\n";
-  bool first = true;
+  // The dialog programs' pages are written by hand (packaging/linux).
+  out << "\\fBquenlar\\fR(1), \\fBtessaloom\\fR(1)";
   for (const Program* other : usage::Programs())
-    if (other != &program) {
-      out << (first ? "" : ",\n") << "\\fB" << Roff(other->name) << "\\fR(1)";
-      first = false;
-    }
-  out << "\n";
+    if (other != &program) out << ",\n\\fB" << Roff(other->name) << "\\fR(1)";
+  out << ",\n\\fBudev\\fR(7)\n";
 }
 
 std::string Words(const std::vector<Option>& options, bool withAliases) {

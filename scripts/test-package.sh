@@ -155,8 +155,10 @@ got=$("$root/usr/bin/quenlar-cli" inspect --flash "$work/flash.bin" 695074094321
 grep -qxF "6950740943218: 品名:旺旺雪饼经典 | 单价:10.90 | 单位:袋" <<<"$got" ||
   fail "the loaded flash does not show the example's first article: $got"
 
-# The installed man pages as man shows them.
-for program in quenlar-cli tessaloom-cli; do
+# The installed man pages as man shows them: every program has one, dated
+# by NEWS, with what a user looks for besides the options.
+release_date=$(sed -n '1s/^Quenlar [0-9.]*, //p' "$top/NEWS")
+for program in quenlar tessaloom quenlar-cli tessaloom-cli; do
   page_file=$root/usr/share/man/man1/$program.1.gz
   if [[ $installed -eq 1 ]]; then
     [[ $(man -w "$program" 2>/dev/null) == "$page_file" ]] || fail "man -w $program: $(man -w "$program" 2>&1)"
@@ -165,6 +167,20 @@ for program in quenlar-cli tessaloom-cli; do
     page=$(MANWIDTH=80 man -P cat -l "$page_file" 2>&1)
   fi
   grep -qE "^ +$program +- " <<<"$page" || fail "man $program has no NAME line: $(head -5 <<<"$page")"
+  for section in SYNOPSIS DESCRIPTION "EXIT STATUS" FILES PERMISSIONS BUGS "SEE ALSO"; do
+    grep -qxF "$section" <<<"$page" || fail "man $program has no $section section"
+  done
+  grep -qE "^$program $version +$release_date +${program^^}\(1\)$" <<<"$page" ||
+    fail "man $program is not dated $release_date: $(tail -1 <<<"$page")"
+  grep -qE "plugdev.*0660|0660.*plugdev" <<<"$(tr '\n' ' ' <<<"$page")" ||
+    fail "man $program does not tell of the group plugdev"
+  got=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page_file" 2>&1 >/dev/null)
+  [[ -z $got ]] || fail "man --warnings $program: $got"
+  # A command the program does not have is named only as the loader's.
+  if [[ $program != quenlar-cli ]]; then
+    zcat "$page_file" | grep -E "\bdevices\b" | grep -vF 'quenlar\-cli devices' &&
+      fail "man $program points to a devices command it does not have"
+  fi
 done
 for program in quenlar-cli tessaloom-cli; do
   got=$(bash --norc -c "source '$root/usr/share/bash-completion/completions/$program' && complete -p $program" 2>&1)
