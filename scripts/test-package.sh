@@ -20,7 +20,7 @@ fail() {
 
 missing=()
 for tool in dpkg dpkg-deb dpkg-shlibdeps unzip x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump \
-  desktop-file-validate python3 readelf; do
+  desktop-file-validate python3 lintian readelf; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 bash_completion=/usr/share/bash-completion/bash_completion
@@ -77,8 +77,12 @@ for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-pl
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] || fail "Depends lacks $library: $depends"
 done
 
-# --- the .deb's metadata: where the changelog, the Maintainer and the
-# Homepage come from, the hardening of each program.
+# --- the .deb as a distribution checks it: lintian, then what lintian does
+# not look at (where the changelog, the Maintainer and the Homepage come
+# from, the hardening of each program).
+got=$(lintian --pedantic --tag-display-limit 0 "$deb" 2>&1 | grep -v "^running with root privileges")
+echo "$got" >"$out/lintian.log"
+grep -E "^[EW]: " <<<"$got" && fail "lintian --pedantic found errors or warnings (see $out/lintian.log)"
 unpacked=$(mktemp -d)
 dpkg-deb -x "$deb" "$unpacked"
 doc=$unpacked/usr/share/doc/quenlar
