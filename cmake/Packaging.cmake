@@ -47,6 +47,8 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # they are named here; recommended are a font with the dialogs' Chinese
   # texts and Qt's own translations (its buttons and file picker).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${QUENLAR_DEB_SCRIPTS})
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   if(QUENLAR_QT)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")

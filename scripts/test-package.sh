@@ -20,7 +20,7 @@ fail() {
 
 missing=()
 for tool in dpkg dpkg-deb dpkg-shlibdeps unzip x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump \
-  desktop-file-validate python3 lintian readelf; do
+  desktop-file-validate python3 lintian readelf mmdebstrap; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 bash_completion=/usr/share/bash-completion/bash_completion
@@ -118,6 +118,16 @@ for program in quenlar tessaloom quenlar-cli tessaloom-cli; do
   grep -qE " __[a-z]+_chk(@|$)" <<<"$(readelf --dyn-syms -W "$elf")" || fail "$program is not built with _FORTIFY_SOURCE"
 done
 rm -rf "$unpacked"
+
+# The udev rule: each of the scanner's three identities opens its hidraw
+# nodes to the user at the seat and, where there is none, to plugdev.
+rule=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/udev/rules.d/70-quenlar-scanner.rules)
+for product in 020c 0110 0115; do
+  line=$(grep -E "^SUBSYSTEM==\"hidraw\".*ATTRS\{idVendor\}==\"0581\", ATTRS\{idProduct\}==\"$product\"" <<<"$rule")
+  for key in 'TAG+="uaccess"' 'GROUP="plugdev"' 'MODE="0660"'; do
+    [[ $line == *"$key"* ]] || fail "the udev rule for 0581:$product lacks $key: '$line'"
+  done
+done
 
 # --- installed (or unpacked into $root)
 installed=0
@@ -224,6 +234,65 @@ if [[ $installed -eq 1 ]]; then
   dpkg-query -W -f='${Status}' quenlar 2>/dev/null | grep -q "installed" && fail "quenlar still installed after dpkg -r"
 else
   echo "package: dpkg -i and dpkg -r not tried (see above)"
+fi
+
+# --- a bare Debian 12 install, as a shop's IT person makes one: a minimal
+# root (mmdebstrap, cached in build/), then apt-get install
+# --no-install-recommends of the .deb, which has to bring all it needs.
+bare_install() {
+  local cache=$top/build/bare-root/bookworm.tar bare=$work/bare name
+  name=$(basename "$deb")
+  if [[ ! -s $cache ]]; then
+    mkdir -p "$(dirname "$cache")"
+    # (mmdebstrap tells a tarball from a folder by the name's ending.)
+    if ! mmdebstrap --variant=apt --mode=root bookworm "${cache%.tar}.part.tar" >"$out/mmdebstrap.log" 2>&1; then
+      fail "mmdebstrap could not make a Debian 12 root (see $out/mmdebstrap.log)"
+      return
+    fi
+    mv "${cache%.tar}.part.tar" "$cache"
+  fi
+  mkdir -p "$bare"
+  tar -xf "$cache" -C "$bare" || { fail "cannot unpack the Debian 12 root $cache"; return; }
+  cp "$deb" "$bare/tmp/$name"
+  if ! { chroot "$bare" apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive chroot "$bare" apt-get install -y -qq --no-install-recommends "/tmp/$name"; } \
+    >"$out/bare-install.log" 2>&1; then
+    tail -5 "$out/bare-install.log"
+    fail "apt-get install --no-install-recommends ./$name in a bare Debian 12 root (see $out/bare-install.log)"
+    return
+  fi
+  got=$(chroot "$bare" quenlar-cli --version 2>&1)
+  [[ $got == "quenlar-cli $version" ]] || fail "quenlar-cli in the bare root: $got"
+
+  # The postinst with scanners attached: the root's /sys is a plain folder
+  # here, so it gets a USB bus of four devices, two of them scanners, and a
+  # udevadm that notes how it is called.
+  local sys=$bare/sys/bus/usb/devices
+  mkdir -p "$bare/usr/local/sbin"
+  printf '#!/bin/sh\necho "$*" >>/tmp/udevadm.log\n' >"$bare/usr/local/sbin/udevadm"
+  chmod +x "$bare/usr/local/sbin/udevadm"
+  for device in 1-1:0581:0110 1-2:0581:9999 1-3:0581:020c 2-1:046d:c52b; do
+    IFS=: read -r port vendor product <<<"$device"
+    mkdir -p "$sys/$port" "$sys/$port:1.0"
+    echo "$vendor" >"$sys/$port/idVendor"
+    echo "$product" >"$sys/$port/idProduct"
+  done
+  local path=PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+  chroot "$bare" env "$path" /var/lib/dpkg/info/quenlar.postinst configure || fail "the postinst failed"
+  got=$(cat "$bare/tmp/udevadm.log" 2>/dev/null)
+  local want="control --reload-rules
+trigger --action=change --subsystem-match=hidraw --parent-match=/sys/bus/usb/devices/1-1
+trigger --action=change --subsystem-match=hidraw --parent-match=/sys/bus/usb/devices/1-3"
+  [[ $got == "$want" ]] || fail "the postinst called udevadm so: '$got'; not so: '$want'"
+  rm -f "$bare/tmp/udevadm.log"
+  chroot "$bare" env "$path" dpkg -r quenlar >"$out/bare-remove.log" 2>&1 || fail "dpkg -r quenlar in the bare root"
+  got=$(cat "$bare/tmp/udevadm.log" 2>/dev/null)
+  [[ $got == "control --reload-rules" ]] || fail "the postrm called udevadm so: '$got'"
+}
+if [[ $(id -u) -eq 0 ]]; then
+  bare_install
+else
+  echo "package: the bare Debian 12 install needs root; not tried"
 fi
 
 # --- the zip
