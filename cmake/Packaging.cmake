@@ -44,14 +44,15 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
          "(quenlar-cli, tessaloom-cli), with a virtual scanner to try them on.")
   # The libraries the programs link (the Qt 6 runtime, libstdc++, libc) come
   # from dpkg-shlibdeps; Qt's platform plugins are loaded at run time, so
-  # they are named here; recommended are a font with the dialogs' Chinese
-  # texts and Qt's own translations (its buttons and file picker).
+  # they are named here, and so is a font with the dialogs' Chinese texts:
+  # without one every label is boxes. Qt's own translations (its buttons and
+  # file picker) are recommended.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${QUENLAR_DEB_SCRIPTS})
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   if(QUENLAR_QT)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
   endif()
   # The changelog, the copyright file and the README: packaging/linux.
   # strip leaves the compilers' notes (.comment) in the programs; they tell a

@@ -20,7 +20,7 @@ fail() {
 
 missing=()
 for tool in dpkg dpkg-deb dpkg-shlibdeps unzip x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump \
-  desktop-file-validate python3 lintian readelf mmdebstrap; do
+  desktop-file-validate python3 lintian readelf mmdebstrap fc-match fc-list; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 bash_completion=/usr/share/bash-completion/bash_completion
@@ -263,6 +263,21 @@ bare_install() {
   fi
   got=$(chroot "$bare" quenlar-cli --version 2>&1)
   [[ $got == "quenlar-cli $version" ]] || fail "quenlar-cli in the bare root: $got"
+
+  # The dialog's labels are Chinese: the font that fontconfig, as the
+  # installed Qt reads it, picks for them must hold every one of their
+  # characters, or each label is boxes. (fc-match and fc-list are this
+  # machine's, run on the root's own library and fonts.)
+  local chars font
+  chars=$(python3 -c 'import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+print(" ".join(sorted({"%x" % ord(c) for s in re.findall(r"\"([^\"]*)\"", text) for c in s if ord(c) > 0x2000})))' \
+    "$top/loader/ui/win32/quenlar.rc")
+  cp "$(command -v fc-match)" "$(command -v fc-list)" "$bare/tmp/"
+  font=$(chroot "$bare" /tmp/fc-match -f '%{family[0]}' "sans-serif:charset=$chars" 2>&1)
+  if [[ -z $chars ]] || ! chroot "$bare" /tmp/fc-list -f '%{family[0]}\n' ":charset=$chars" | grep -qxF "$font"; then
+    fail "the bare install draws the Chinese labels ($(wc -w <<<"$chars") characters) with $font, which lacks them"
+  fi
 
   # The postinst with scanners attached: the root's /sys is a plain folder
   # here, so it gets a USB bus of four devices, two of them scanners, and a
