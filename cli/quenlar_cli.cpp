@@ -71,7 +71,7 @@ std::string ConflictWithFlash(const DeviceChoice& choice, const std::string& wha
 }
 
 // The options of a job (the list operand, --no-check13, --csv, --encoding,
-// --update, --image) into its settings; false with the problem.
+// --sheet, --update, --image) into its settings; false with the problem.
 bool TakeListOptions(const ParsedOptions& options, JobSettings& settings, std::string& problem) {
   settings = JobSettings{};
   if (!options.operands.empty()) settings.listPath = options.operands[0];
@@ -79,6 +79,7 @@ bool TakeListOptions(const ParsedOptions& options, JobSettings& settings, std::s
   settings.csv = options.Has("--csv");
   settings.update = options.Has("--update");
   settings.imageReady = options.Has("--image");
+  settings.sheet = options.ValueOf("--sheet");
   const std::string encoding = options.ValueOf("--encoding");
   if (options.Has("--encoding") && !ParseListEncoding(encoding, settings.encoding)) {
     problem = "--encoding takes auto, gbk, utf-8 or utf-16, not " + encoding;

@@ -56,6 +56,7 @@ static std::vector<Option> ListReadingOptions(std::vector<Option> more) {
       {"--encoding", "ENCODING",
        "the list's encoding: auto (the default) reads GBK unless a byte-order mark or UTF-8 "
        "Chinese text says otherwise; gbk, utf-8 or utf-16 force one"},
+      {"--sheet", "NAME", "a workbook's (.xlsx, .xlsm, .ods) sheet to read; the first without it"},
   };
   options.insert(options.end(), more.begin(), more.end());
   return options;
@@ -66,7 +67,8 @@ const Program& QuenlarCli() {
       "quenlar-cli",
       "check, convert and load barcode price lists into the scanner",
       "Reads a tab- or comma-separated barcode price list (a title line, barcodes of up to 13 "
-      "bytes, the texts to show; GBK, or UTF-8 or UTF-16 converted to GBK), checks it, converts "
+      "bytes, the texts to show; GBK, or UTF-8 or UTF-16 converted to GBK) or a workbook's "
+      "sheet (.xlsx, .xlsm, .ods), checks it, converts "
       "it into the scanner's flash database and loads it: erase, write and read back sector by "
       "sector. Without DEVICE the scanner found on the native HID stack is taken; with two or "
       "more attached, a job refuses and lists their ports, so pick one with --port (or load "

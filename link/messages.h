@@ -36,6 +36,15 @@ inline constexpr char MSG_TEXTS_CUT[] = "第%d行等%d条记录的文字超过20
 // A quoted CSV field that never ends.
 inline constexpr char MSG_BAD_CSV[] = "第%d行的引号没有结束，请检查文件后，再生成";
 
+// Workbooks (.xlsx, .ods) read as lists.
+inline constexpr char MSG_SHEET_READ[] = "文件为工作簿，已读取工作表“%s”";
+inline constexpr char MSG_OLD_WORKBOOK[] =
+    "文件为旧版xls或加密的工作簿，无法读取，请在表格软件中另存为不加密的xlsx文件后，再生成";
+inline constexpr char MSG_BAD_WORKBOOK[] = "工作簿文件已损坏或不完整，请在表格软件中重新保存后，再生成";
+inline constexpr char MSG_WORKBOOK_TOO_LARGE[] = "工作簿解压后的数据过大或压缩比异常，请删减数据后，再生成";
+inline constexpr char MSG_NO_SUCH_SHEET[] = "工作簿中没有名为“%s”的工作表，请检查工作表名称后，再生成";
+inline constexpr char MSG_BARCODE_FRACTION[] = "第%d行的条码是带小数的数字，请调整后再重新生成";
+
 // The conversion's steps.
 inline constexpr char MSG_RECORD_COUNT[] = "有%d条";
 inline constexpr char MSG_CHECKING_DUPLICATES[] = "正在检测是否有相同条码";

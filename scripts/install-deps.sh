@@ -7,9 +7,13 @@
 set -euo pipefail
 
 # strace: the CLI test holds up a system call to catch a list changing while it is read.
-BUILD_PACKAGES=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev python3 strace)
+# zlib and expat: the workbook reader (.xlsx, .ods), which every build has.
+BUILD_PACKAGES=(cmake g++ make zlib1g-dev libexpat1-dev libgtest-dev libgmock-dev googletest libbenchmark-dev python3
+                strace)
+# Real spreadsheet programs write the workbooks the CLI test reads.
+SPREADSHEET_PACKAGES=(libreoffice-calc-nogui gnumeric python3-openpyxl)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool fonts-wqy-microhei xauth locales imagemagick)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xdotool fonts-wqy-microhei xauth locales imagemagick)
 GUEST_PACKAGES=(qemu-system-x86 busybox-static cpio xz-utils)
 # The Windows programs in the guest: udevd passes the guest kernel's device
 # events on to wine's HID bus.
@@ -22,13 +26,13 @@ PACKAGING_PACKAGES=(dpkg-dev file unzip man-db bash-completion desktop-file-util
 
 if [[ "${1:-}" == "--if-missing" ]]; then
   if command -v cmake >/dev/null && command -v g++ >/dev/null && command -v python3 >/dev/null &&
-     [[ -e /usr/include/gtest/gtest.h ]]; then
+     [[ -e /usr/include/gtest/gtest.h && -e /usr/include/zlib.h && -e /usr/include/expat.h ]]; then
     exit 0
   fi
   PACKAGES=("${BUILD_PACKAGES[@]}")
 elif [[ "${1:-}" == "--missing" ]]; then
   PACKAGES=()
-  for package in "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${GUEST_PACKAGES[@]}" \
+  for package in "${BUILD_PACKAGES[@]}" "${SPREADSHEET_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${GUEST_PACKAGES[@]}" \
                  "${WINE_GUEST_PACKAGES[@]}" "${QT_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || PACKAGES+=("$package")
   done
@@ -39,7 +43,7 @@ elif [[ "${1:-}" == "--missing" ]]; then
     exit 0
   fi
 else
-  PACKAGES=("${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${GUEST_PACKAGES[@]}"
+  PACKAGES=("${BUILD_PACKAGES[@]}" "${SPREADSHEET_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${GUEST_PACKAGES[@]}"
             "${WINE_GUEST_PACKAGES[@]}" "${QT_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}")
 fi
 

@@ -73,7 +73,7 @@ for path in /usr/bin/quenlar /usr/bin/tessaloom /usr/bin/quenlar-cli /usr/bin/te
   grep -qxF "$path" <<<"$contents" || fail "the .deb lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+for library in libc6 libstdc++6 zlib1g libexpat1 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] || fail "Depends lacks $library: $depends"
 done
 

@@ -7,6 +7,7 @@
 
 #include "format/flash_database.h"
 #include "loader/convert/list_file.h"
+#include "loader/convert/workbook_list.h"
 
 namespace {
 
@@ -400,11 +401,17 @@ bool ReadBarcodeList(const std::string& fileName, const ListOptions& options, Ba
   readAs = nullptr;
   std::string bytes;
   // A list in UTF-16 takes up to twice the bytes of its GBK form, which is
-  // what the size limit is about.
-  switch (ReadListFile(fileName, bytes, 2 * MAX_LIST_FILE_SIZE + 2)) {
+  // what the size limit is about; a workbook is compressed and may hold
+  // more than its cells.
+  switch (ReadListFile(fileName, bytes, MAX_WORKBOOK_FILE_SIZE)) {
     case ListFileStatus::CannotOpen: message = MSG_CANNOT_OPEN; return false;
     case ListFileStatus::TooLarge: message = MSG_FILE_TOO_LARGE; return false;
     case ListFileStatus::Read: break;
+  }
+  if (IsWorkbookFile(bytes)) return ReadWorkbookList(bytes, options, list, message);
+  if (bytes.size() > 2 * MAX_LIST_FILE_SIZE + 2) {
+    message = MSG_FILE_TOO_LARGE;
+    return false;
   }
   std::string gbk;
   if (!ListToGbk(bytes, options.encoding, gbk, readAs, message)) return false;
@@ -483,8 +490,8 @@ bool FindDuplicateBarcode(const BarcodeList& list, const std::vector<std::uint32
     while (at + 1 < order.size() && same(at)) ++at;
   }
   if (bestI == 0) return false;
-  pair.firstLine = bestI + 1;
-  pair.secondLine = bestJ + 1;
+  pair.firstLine = list.LineOf(bestI);
+  pair.secondLine = list.LineOf(bestJ);
   return true;
 }
 

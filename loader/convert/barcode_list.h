@@ -51,6 +51,11 @@ struct BarcodeList {
   // Texts longer than the image keeps: how many, and the first one's line.
   std::size_t textsCut = 0;
   std::size_t firstCutLine = 0;
+  // A workbook's: the sheet read, and the sheet's row of each stored
+  // record (a text list's record k is line k + 1).
+  std::string sheet;
+  std::vector<std::uint32_t> lineNumbers;
+  std::size_t LineOf(std::size_t k) const { return k < lineNumbers.size() ? lineNumbers[k] : k + 1; }
 
   std::size_t RecordCount() const { return lineCount - 1; }
   std::string_view Bytes() const { return storage ? std::string_view(*storage) : std::string_view(); }
@@ -66,6 +71,7 @@ struct ListOptions {
   bool check13 = true;
   ListSyntax syntax = ListSyntax::Tab;  // Tab or Csv
   ListEncoding encoding = ListEncoding::Auto;
+  std::string sheet;  // a workbook's sheet to read; empty: the first
 };
 
 // Reads and checks the GBK list in `bytes`. On failure returns false with
@@ -76,7 +82,8 @@ bool ParseBarcodeList(std::string bytes, const ListOptions& options, BarcodeList
 bool ParseBarcodeList(std::string_view bytes, bool check13, BarcodeList& list, std::string& message);
 
 // Opens the file (see ReadListFile), converts it to GBK (see ListToGbk) and
-// parses it. `readAs` is the encoding that was read, nullptr for GBK.
+// parses it; a workbook, known by its bytes, is read by ReadWorkbookList. `readAs` is the encoding that was read,
+// nullptr for GBK.
 bool ReadBarcodeList(const std::string& fileName, const ListOptions& options, BarcodeList& list, const char*& readAs,
                      std::string& message);
 
@@ -89,7 +96,7 @@ bool IsCsvFileName(std::string_view fileName);
 std::vector<std::uint32_t> SortedRecordNumbers(const BarcodeList& list);
 
 // The first pair i < j of equal barcodes in the order "for i ascending, for
-// j > i ascending", as 1-based line numbers (record k is line k + 1).
+// j > i ascending", as 1-based line numbers (record k is line LineOf(k)).
 struct DuplicatePair {
   std::size_t firstLine = 0;
   std::size_t secondLine = 0;

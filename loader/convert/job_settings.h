@@ -12,6 +12,7 @@ struct JobSettings {
   bool check13 = true;                         // barcodes must be exactly 13 bytes
   bool csv = false;                            // every list comma-separated, else only a *.csv one
   ListEncoding encoding = ListEncoding::Auto;  // what the list's bytes are read as
+  std::string sheet;                           // a workbook's sheet to read; empty: the first
   bool update = false;                         // a load rewrites only the sectors that differ
   bool imageReady = false;                     // a load takes the converted image it is given: no list is read
 
@@ -21,6 +22,7 @@ struct JobSettings {
     options.check13 = check13;
     options.syntax = csv || IsCsvFileName(listPath) ? ListSyntax::Csv : ListSyntax::Tab;
     options.encoding = encoding;
+    options.sheet = sheet;
     return options;
   }
 };

@@ -31,6 +31,7 @@ bool ConvertBarcodeList(const JobSettings& settings, std::size_t* imageEnd) {
   const char* readAs = nullptr;
   if (!ReadBarcodeList(settings.listPath, settings.ListReading(), list, readAs, message)) return Fail(message);
   if (readAs) Log(FillInMessage(MSG_ENCODING_READ, {readAs}));
+  if (!list.sheet.empty()) Log(FillInMessage(MSG_SHEET_READ, {list.sheet}));
 
   const std::size_t records = list.RecordCount();
   Log(FillInMessage(MSG_RECORD_COUNT, static_cast<long long>(records)));
