@@ -18,8 +18,8 @@ constexpr char CELL_END = '\x01';
 constexpr char ROW_END = '\x02';
 
 struct RowMark {
-  std::uint32_t number;      // the sheet's row
-  std::uint32_t textBegin;   // where its cells start in the UTF-8
+  std::uint32_t number;     // the sheet's row
+  std::uint32_t textBegin;  // where its cells start in the UTF-8
   bool barcodeNotWhole;
 };
 

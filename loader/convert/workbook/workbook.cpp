@@ -152,7 +152,8 @@ class RelationsHandler : public XmlHandler {
 // A relationship's target as a part name: relative to the folder of the
 // part that names it, or from the archive's root when it starts with "/".
 std::string ResolveTarget(std::string_view folder, std::string_view target) {
-  std::string path = target.starts_with('/') ? std::string(target.substr(1)) : std::string(folder) + std::string(target);
+  std::string path = target.starts_with('/') ? std::string(target.substr(1))
+                                             : std::string(folder) + std::string(target);
   std::vector<std::string> parts;
   std::size_t at = 0;
   while (at <= path.size()) {
@@ -232,8 +233,8 @@ std::string FormatSkeleton(std::string_view code) {
 NumberStyle StyleOfCode(std::string_view code) {
   const std::string skeleton = FormatSkeleton(code);
   NumberStyle style;
-  if (skeleton == "0" || (skeleton.size() > 2 && skeleton.starts_with("0.") &&
-                          skeleton.find_first_not_of('0', 2) == std::string::npos)) {
+  if (skeleton == "0" ||
+      (skeleton.size() > 2 && skeleton.starts_with("0.") && skeleton.find_first_not_of('0', 2) == std::string::npos)) {
     style.shown = Shown::Fixed;
     style.decimals = skeleton.size() > 1 ? static_cast<int>(skeleton.size() - 2) : 0;
     return style;
@@ -511,7 +512,8 @@ class OdsStyles {
       decimals_ = -1;
     } else if (inNumberStyle_ && name == "number") {
       std::uint64_t places = 0;
-      if (ParseUnsigned(Attribute(a, n, "decimal-places"), places) && places <= 30) decimals_ = static_cast<int>(places);
+      if (ParseUnsigned(Attribute(a, n, "decimal-places"), places) && places <= 30)
+        decimals_ = static_cast<int>(places);
       if (Attribute(a, n, "grouping") == "true") plain_ = false;
     } else if (inNumberStyle_) {
       plain_ = false;  // text, a fraction, an exponent: not a plain decimal
@@ -666,13 +668,14 @@ class ContentHandler : public XmlHandler {
   void PutCell() {
     std::string shown;
     double number = 0;
-    const bool numeric = (type_ == "float" || type_ == "percentage" || type_ == "currency") && ParseNumber(value_, number);
+    const bool numeric = (type_ == "float" || type_ == "percentage" || type_ == "currency") &&
+                         ParseNumber(value_, number);
     if (type_ == "date" && value_.size() >= 10) shown = value_.substr(0, 10);
     for (std::uint32_t i = 0; i < repeatColumns_ && column_ < MAX_COLUMNS; ++i, ++column_) {
       if (numeric) {
-        const std::string_view styleName =
-            !cellStyle_.empty() ? std::string_view(cellStyle_)
-                                : column_ < columnStyles_.size() ? std::string_view(columnStyles_[column_]) : "";
+        const std::string_view styleName = !cellStyle_.empty()              ? std::string_view(cellStyle_)
+                                           : column_ < columnStyles_.size() ? std::string_view(columnStyles_[column_])
+                                                                            : "";
         const NumberStyle style = type_ == "float" ? styles_.Of(styleName) : NumberStyle{};
         PutNumber(row_, column_, number, [&] {
           return style.shown == Shown::Fixed ? FixedDecimal(number, style.decimals) : ShortestDecimal(number);

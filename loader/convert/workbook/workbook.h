@@ -28,7 +28,7 @@ enum class BookStatus : std::uint8_t {
   Corrupt,      // truncated or damaged archive or XML, a missing part, nothing a spreadsheet writes
   TooLarge,     // a part past the limits of zip_archive.h, or shared strings past the table's
   NoSuchSheet,
-  Stopped,      // the row sink asked to stop
+  Stopped,  // the row sink asked to stop
 };
 
 // Whether the bytes begin as a ZIP archive or an old compound file does:
@@ -36,8 +36,8 @@ enum class BookStatus : std::uint8_t {
 bool LooksLikeWorkbook(std::string_view bytes);
 
 struct SheetRow {
-  std::uint32_t number = 0;  // the sheet's row number, from 1
-  std::uint32_t repeat = 1;  // this many equal rows (OpenDocument packs them so)
+  std::uint32_t number = 0;        // the sheet's row number, from 1
+  std::uint32_t repeat = 1;        // this many equal rows (OpenDocument packs them so)
   std::vector<std::string> cells;  // column A first; no empty cells at the end, never all empty
   bool barcodeNotWhole = false;    // column A holds a number with a fraction
 };

@@ -35,8 +35,8 @@ class XmlHandler {
 
 enum class XmlStatus : std::uint8_t {
   Done,
-  Stopped,     // the handler set `stop`
-  Malformed,   // not well-formed XML, or a document type declaration
+  Stopped,    // the handler set `stop`
+  Malformed,  // not well-formed XML, or a document type declaration
   SourceFailed,
 };
 

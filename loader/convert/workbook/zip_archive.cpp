@@ -38,7 +38,8 @@ ZipStatus ZipArchive::Open(std::string_view bytes) {
   if (bytes.size() < END_RECORD_SIZE) return ZipStatus::NotZip;
   // The end record is the last thing in the file, followed only by its comment.
   std::size_t end = std::string_view::npos;
-  const std::size_t lowest = bytes.size() > END_RECORD_SIZE + MAX_COMMENT ? bytes.size() - END_RECORD_SIZE - MAX_COMMENT : 0;
+  const std::size_t lowest = bytes.size() > END_RECORD_SIZE + MAX_COMMENT ? bytes.size() - END_RECORD_SIZE - MAX_COMMENT
+                                                                          : 0;
   for (std::size_t at = bytes.size() - END_RECORD_SIZE + 1; at-- > lowest;) {
     if (U32(bytes, at) == END_OF_DIRECTORY && at + END_RECORD_SIZE + U16(bytes, at + 20) <= bytes.size()) {
       end = at;

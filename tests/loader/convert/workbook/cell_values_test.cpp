@@ -42,9 +42,9 @@ TEST(CellValues, DatesOfBothCalendars) {
     const char* date;
   };
   const Case cases[] = {
-      {1, false, "1900-01-01"},     {59, false, "1900-02-28"},    {60, false, "1900-02-29"},
-      {61, false, "1900-03-01"},    {45356, false, "2024-03-05"}, {45356.75, false, "2024-03-05"},
-      {0, true, "1904-01-01"},      {43894, true, "2024-03-05"},  {73051, false, "2100-01-01"},
+      {1, false, "1900-01-01"},  {59, false, "1900-02-28"},    {60, false, "1900-02-29"},
+      {61, false, "1900-03-01"}, {45356, false, "2024-03-05"}, {45356.75, false, "2024-03-05"},
+      {0, true, "1904-01-01"},   {43894, true, "2024-03-05"},  {73051, false, "2100-01-01"},
   };
   for (const Case& c : cases) EXPECT_EQ(SerialDate(c.serial, c.from1904), c.date) << c.serial;
 }
