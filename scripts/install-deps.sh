@@ -21,8 +21,9 @@ WINE_GUEST_PACKAGES=(udev)
 QT_PACKAGES=(qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev fonts-wqy-microhei fontconfig xvfb xauth xdotool imagemagick)
 # cpack -G DEB (dpkg-shlibdeps, file); the package test (unzip, man, the
 # completions as bash-completion loads them, desktop-file-validate, lintian, a bare
-# Debian root to install into); the format check.
-PACKAGING_PACKAGES=(dpkg-dev file unzip man-db bash-completion desktop-file-utils lintian mmdebstrap clang-format)
+# Debian root to install into, appstreamcli, the scalable icons drawn and compared); the format check.
+PACKAGING_PACKAGES=(dpkg-dev file unzip man-db bash-completion desktop-file-utils lintian mmdebstrap appstream
+                    librsvg2-bin imagemagick clang-format)
 
 if [[ "${1:-}" == "--if-missing" ]]; then
   if command -v cmake >/dev/null && command -v g++ >/dev/null && command -v python3 >/dev/null &&

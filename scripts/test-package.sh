@@ -20,7 +20,7 @@ fail() {
 
 missing=()
 for tool in dpkg dpkg-deb dpkg-shlibdeps unzip x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump \
-  desktop-file-validate python3 lintian readelf mmdebstrap fc-match fc-list; do
+  desktop-file-validate python3 lintian readelf mmdebstrap fc-match fc-list appstreamcli rsvg-convert compare; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 bash_completion=/usr/share/bash-completion/bash_completion
@@ -215,6 +215,32 @@ for entry in quenlar tessaloom; do
   [[ -x $root/usr/bin/${exec_line%% *} ]] || fail "$entry.desktop runs '${exec_line}', not an installed program"
   grep -qxF "Icon=$entry" "$desktop" || fail "$entry.desktop has not Icon=$entry"
   got=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate $entry.desktop: $got"
+done
+# AppStream, what software centres list: one valid component per dialog
+# that launches its desktop entry, and a scalable icon of the same picture
+# as the 256-pixel one.
+got=$(appstreamcli validate-tree --pedantic --no-net "$root" 2>&1) || fail "appstreamcli validate-tree: $got"
+for entry in quenlar tessaloom; do
+  metainfo=$root/usr/share/metainfo/invalid.quenlar.$entry.metainfo.xml
+  if [[ ! -f $metainfo ]]; then
+    fail "no AppStream file for $entry"
+    continue
+  fi
+  got=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || fail "appstreamcli validate $entry: $got"
+  grep -E "^[EW]: " <<<"$got" && fail "appstreamcli validate $entry warns"
+  grep -qF "<launchable type=\"desktop-id\">$entry.desktop</launchable>" "$metainfo" ||
+    fail "the AppStream file of $entry does not launch $entry.desktop"
+  grep -qF "<release version=\"$version\" date=\"$release_date\"/>" "$metainfo" ||
+    fail "the AppStream file of $entry does not name release $version of $release_date"
+  svg=$root/usr/share/icons/hicolor/scalable/apps/$entry.svg
+  if ! rsvg-convert -w 256 -h 256 "$svg" -o "$work/$entry-svg.png" 2>"$work/rsvg.log"; then
+    fail "the scalable $entry icon does not render: $(cat "$work/rsvg.log")"
+    continue
+  fi
+  rmse=$(compare -metric RMSE "$work/$entry-svg.png" "$root/usr/share/icons/hicolor/256x256/apps/$entry.png" null: 2>&1 |
+    sed -n 's/.*(\(.*\))$/\1/p')
+  awk -v e="$rmse" 'BEGIN { exit !(e != "" && e < 0.05) }' ||
+    fail "the scalable $entry icon is not the 256-pixel one's picture (RMSE ${rmse:-unknown})"
 done
 grep -qxF "Exec=quenlar %f" "$root/usr/share/applications/quenlar.desktop" || fail "quenlar.desktop does not take a file"
 grep -qE "^MimeType=(.*;)?text/plain;" "$root/usr/share/applications/quenlar.desktop" ||

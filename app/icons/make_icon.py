@@ -7,7 +7,8 @@ writes OUT_DIR/NAME.ico, the Windows icon with 13 images: 16, 24, 32 and 48
 pixels at 4 and at 8 bits per pixel (palette and AND mask), and 16, 24, 32,
 48 and 256 pixels at 32 bits per pixel (alpha; the 256-pixel image
 PNG-compressed, as Windows takes it); and OUT_DIR/hicolor/NxN/apps/NAME.png
-for the desktop and the Qt dialogs, the same pictures as the 32-bit images.
+for the desktop and the Qt dialogs, the same pictures as the 32-bit images,
+and OUT_DIR/hicolor/scalable/apps/NAME.svg, the same shapes as a drawing.
 
 The pictures are drawn here from a few shapes, so no image file is kept in
 the source tree; the same script always writes the same bytes.
@@ -209,6 +210,55 @@ def build_icon(rendered):
     return bytes(out)
 
 
+# --- the same pictures as vector drawings, for hicolor/scalable: the shapes
+# above in a 256-unit square, so that a software centre's large icon stays
+# sharp.
+
+def svg_rounded_square(margin, radius, colour):
+    x, side, r = 256 * margin, 256 * (1 - 2 * margin), 256 * radius
+    return f'<rect x="{x:g}" y="{x:g}" width="{side:g}" height="{side:g}" rx="{r:g}" fill="{colour}"/>'
+
+
+def svg_segment(x0, y0, x1, y1, width, colour):
+    return (f'<line x1="{256 * x0:g}" y1="{256 * y0:g}" x2="{256 * x1:g}" y2="{256 * y1:g}" '
+            f'stroke="{colour}" stroke-width="{512 * width:g}" stroke-linecap="round"/>')
+
+
+def quenlar_svg():
+    shapes = [svg_rounded_square(0.04, 0.16, "#1e3cc8"), svg_rounded_square(0.12, 0.09, "#ffffff")]
+    total = sum(abs(w) for w in BARS)
+    at = 0.0
+    for w in BARS:
+        if w > 0:
+            x, width = 256 * (0.22 + at / total * 0.56), 256 * w / total * 0.56
+            shapes.append(f'<rect x="{x:.3f}" y="{256 * 0.24:g}" width="{width:.3f}" height="{256 * 0.52:g}" '
+                          'fill="#101010"/>')
+        at += abs(w)
+    return shapes
+
+
+def tessaloom_svg():
+    shapes = ['<circle cx="128" cy="128" r="120.32" fill="#1e3cc8"/>',
+              '<circle cx="128" cy="128" r="99.84" fill="#ffffff"/>']
+    for hour in range(12):
+        a = hour * math.pi / 6
+        shapes.append(svg_segment(0.5 + 0.31 * math.sin(a), 0.5 - 0.31 * math.cos(a),
+                                  0.5 + 0.36 * math.sin(a), 0.5 - 0.36 * math.cos(a), 0.022, "#303030"))
+    shapes.append(svg_segment(0.5, 0.5, 0.5, 0.2, 0.035, "#101010"))
+    shapes.append(svg_segment(0.5, 0.5, 0.70, 0.62, 0.045, "#101010"))
+    return shapes
+
+
+SVG_PICTURES = {"quenlar": quenlar_svg, "tessaloom": tessaloom_svg}
+
+
+def svg_image(name):
+    body = "\n  ".join(SVG_PICTURES[name]())
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">\n'
+            f'  {body}\n</svg>\n')
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in PICTURES:
         sys.exit("usage: make_icon.py quenlar|tessaloom OUT_DIR")
@@ -222,6 +272,10 @@ def main():
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, name + ".png"), "wb") as f:
             f.write(png_image(rows, size))
+    folder = os.path.join(out, "hicolor", "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name + ".svg"), "w", encoding="utf-8", newline="\n") as f:
+        f.write(svg_image(name))
 
 
 if __name__ == "__main__":
