@@ -24,7 +24,10 @@ struct OptionDef {
   std::string_view name;  // "-o", "--device"
   OptionKind kind;
   std::string_view alias = {};       // another spelling, "--output"
-  std::string_view value = "VALUE";  // what it takes, for the messages: "PATH"
+  std::string_view value = "VALUE";  // what it takes, for the messages and the usage: "PATH"
+  std::string_view help = {};        // one line for the usage text and the man page
+  // What a completion offers for the value; empty: file names.
+  std::span<const std::string_view> choices = {};
 };
 
 struct ParsedOptions {

@@ -46,12 +46,17 @@ std::string FilesInConflict(const std::vector<FileRole>& files);
 // or one per port with count; none for a real scanner.
 std::vector<FileRole> FlashFilesOf(const DeviceChoice& choice);
 
-// The device options as ParseOptions takes them.
+// The device options, declared once: what ParseOptions takes, and what the
+// command-line tools' usage, man pages and completions show of them.
 inline constexpr OptionDef DEVICE_OPTION_DEFS[] = {
-    {"--virtual", OptionKind::OptionalValue, {}, "OPTIONS"},
-    {"--device", OptionKind::Value, {}, "PATH"},
-    {"--port", OptionKind::Value, {}, "PORT"},
-    {"--trace", OptionKind::Flag},
+    {"--virtual", OptionKind::OptionalValue, {}, "OPTIONS", "the virtual scanner, started as OPTIONS say (below)"},
+    {"--device", OptionKind::Value, {}, "PATH", "only the HID interface at PATH, as `quenlar-cli devices` lists it"},
+    {"--port",
+     OptionKind::Value,
+     {},
+     "PORT",
+     "only the scanner on PORT, as `quenlar-cli devices` lists it, followed through its switch"},
+    {"--trace", OptionKind::Flag, {}, {}, "print every report both ways in hex, as the link sends and takes it"},
 };
 
 // The choice that parsed device options make; false with a reason when they

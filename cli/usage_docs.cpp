@@ -1,11 +1,12 @@
 // Writes the man page or the bash completion of a command-line tool from its
-// usage table: usage-docs man|bash-completion PROGRAM OUTPUT
+// command declarations: usage-docs man|bash-completion PROGRAM OUTPUT
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "app/device_session.h"
 #include "cli/usage.h"
 #include "sim/virtual_items.h"
 #include "version.h"
@@ -13,8 +14,29 @@
 namespace {
 
 using usage::Command;
-using usage::Option;
 using usage::Program;
+
+// The man pages' closing sections, the same for both tools.
+constexpr std::string_view FILES =
+    "/usr/lib/udev/rules.d/70-quenlar-scanner.rules: the udev rule that gives the scanner's hidraw nodes "
+    "to the user at the seat and to the group plugdev. /dev/hidraw*: the scanner's HID interfaces. "
+    "/usr/share/doc/quenlar/examples/price-list.txt: an example barcode list.";
+constexpr std::string_view PERMISSIONS =
+    "The scanner is reached through its hidraw nodes, which the kernel gives to root alone. The udev "
+    "rule that comes with the package opens them to the user logged in at the seat (uaccess) and, for "
+    "kiosks and remote sessions, to the members of the group plugdev (mode 0660): add a user with "
+    "adduser USER plugdev, who then logs in again. A scanner plugged in before the rule was installed "
+    "gets it at once; without the rule, a job says the scanner could not be opened.";
+constexpr std::string_view BUGS = "Report bugs at " QUENLAR_HOMEPAGE
+                                  " with the command line, the program's output (with --trace when a "
+                                  "device was involved) and the version that --version prints.";
+
+constexpr usage::Section CLOSING_SECTIONS[] = {{"FILES", FILES}, {"PERMISSIONS", PERMISSIONS}, {"BUGS", BUGS}};
+
+const std::vector<const Program*>& Programs() {
+  static const std::vector<const Program*> programs = {&usage::QuenlarCli(), &usage::TessaloomCli()};
+  return programs;
+}
 
 // Text for troff: a backslash printed as such, dashes as minus signs, no
 // line that a leading dot or quote would turn into a request.
@@ -37,25 +59,16 @@ std::string Upper(std::string_view text) {
 }
 
 // ".TP" entry: the option in bold, its value in italics.
-void ManOption(std::ostream& out, const Option& option) {
+void ManOption(std::ostream& out, const OptionDef& option) {
   out << ".TP\n\\fB" << Roff(option.name) << "\\fR";
   if (!option.alias.empty()) out << ", \\fB" << Roff(option.alias) << "\\fR";
-  if (!option.value.empty()) {
-    if (option.value.front() == '[')
-      out << "[=\\fI" << Roff(option.value.substr(2, option.value.size() - 3)) << "\\fR]";
-    else out << " \\fI" << Roff(option.value) << "\\fR";
-  }
+  if (option.kind == OptionKind::OptionalValue) out << "[=\\fI" << Roff(option.value) << "\\fR]";
+  if (option.kind == OptionKind::Value) out << " \\fI" << Roff(option.value) << "\\fR";
   out << "\n" << Roff(option.help) << ".\n";
 }
 
-bool TakesDevice(const Program& program) {
-  for (const Command& command : program.commands)
-    if (command.device) return true;
-  return false;
-}
-
 void WriteMan(std::ostream& out, const Program& program) {
-  out << ".\\\" Made from the program's usage table; edit that, not this file.\n";
+  out << ".\\\" Made from the program's command declarations; edit those, not this file.\n";
   out << ".TH " << Roff(Upper(program.name)) << " 1 " << Roff(QUENLAR_RELEASE_DATE) << " \"" << Roff(program.name)
       << " " << QUENLAR_VERSION << "\" \"User Commands\"\n";
   out << ".SH NAME\n" << Roff(program.name) << " \\- " << Roff(program.summary) << "\n";
@@ -63,11 +76,11 @@ void WriteMan(std::ostream& out, const Program& program) {
   for (const Command& command : program.commands) out << Roff(usage::Synopsis(program, command)) << "\n";
   out << Roff(program.name) << " \\-\\-version\n.fi\n";
   out << ".SH DESCRIPTION\n" << Roff(program.description) << "\n";
-  const bool named = !program.commands.empty() && !program.commands.front().name.empty();
+  const bool named = program.HasCommandWords();
   if (named) out << ".SH COMMANDS\n";
   for (const Command& command : program.commands) {
     if (!named) {
-      for (const Option& option : command.options) ManOption(out, option);
+      for (const OptionDef& option : command.options) ManOption(out, option);
       continue;
     }
     out << ".TP\n\\fB" << Roff(command.name) << "\\fR";
@@ -75,14 +88,14 @@ void WriteMan(std::ostream& out, const Program& program) {
     out << "\n" << Roff(command.help) << ".\n";
     if (command.options.empty()) continue;
     out << ".RS\n";
-    for (const Option& option : command.options) ManOption(out, option);
+    for (const OptionDef& option : command.options) ManOption(out, option);
     out << ".RE\n";
   }
   out << ".SH OPTIONS\n";
-  for (const Option& option : usage::CommonOptions()) ManOption(out, option);
-  if (TakesDevice(program)) {
+  for (const OptionDef& option : usage::CommonOptions()) ManOption(out, option);
+  if (program.TakesDevice()) {
     out << ".SH DEVICE\n";
-    for (const Option& option : usage::DeviceOptions()) ManOption(out, option);
+    for (const OptionDef& option : DEVICE_OPTION_DEFS) ManOption(out, option);
     out << ".SH VIRTUAL SCANNER\n"
            "OPTIONS is a comma-separated list: first the identity the scanner starts in, then "
            "any of the other items.\n";
@@ -94,17 +107,19 @@ void WriteMan(std::ostream& out, const Program& program) {
   }
   for (const usage::Section& section : program.sections)
     out << ".SH " << Roff(section.title) << "\n" << Roff(section.text) << "\n";
+  for (const usage::Section& section : CLOSING_SECTIONS)
+    out << ".SH " << Roff(section.title) << "\n" << Roff(section.text) << "\n";
   out << ".SH SEE ALSO\n";
   // The dialog programs' pages are written by hand (packaging/linux).
   out << "\\fBquenlar\\fR(1), \\fBtessaloom\\fR(1)";
-  for (const Program* other : usage::Programs())
+  for (const Program* other : Programs())
     if (other != &program) out << ",\n\\fB" << Roff(other->name) << "\\fR(1)";
   out << ",\n\\fBudev\\fR(7)\n";
 }
 
-std::string Words(const std::vector<Option>& options, bool withAliases) {
+std::string Words(std::span<const OptionDef> options, bool withAliases) {
   std::string words;
-  for (const Option& option : options) {
+  for (const OptionDef& option : options) {
     words += " " + std::string(option.name);
     if (withAliases && !option.alias.empty()) words += " " + std::string(option.alias);
   }
@@ -188,30 +203,31 @@ void WriteCompletion(std::ostream& out, const Program& program) {
   std::string commands, valued;
   for (const Command& command : program.commands) {
     if (!command.name.empty()) commands += " " + std::string(command.name);
-    for (const Option& option : command.options)
-      if (!option.value.empty()) {
+    for (const OptionDef& option : command.options)
+      if (option.kind == OptionKind::Value) {
         valued += " " + std::string(option.name);
         if (!option.alias.empty()) valued += " " + std::string(option.alias);
       }
   }
-  for (const Option& option : usage::DeviceOptions())
-    if (!option.value.empty() && option.value.front() != '[') valued += " " + std::string(option.name);
+  for (const OptionDef& option : DEVICE_OPTION_DEFS)
+    if (option.kind == OptionKind::Value) valued += " " + std::string(option.name);
   std::string identities, items;
   for (const VirtualItem& item : VirtualItems()) {
     std::string& to = item.identity ? identities : items;
     to += " " + std::string(item.name) + (item.value.empty() ? "" : "=");
   }
-  std::string device = Words(usage::DeviceOptions(), true);
+  std::string device = Words(DEVICE_OPTION_DEFS, true);
   // "--virtual" and "--virtual=" both, so the list of items can follow.
   device += " --virtual=";
 
-  out << "# bash completion for " << program.name << "; made from its usage table.\n";
+  out << "# bash completion for " << program.name << "; made from its command declarations.\n";
   out << function << "_options() {\n  case $1 in\n";
   for (const Command& command : program.commands)
     out << "    " << (command.name.empty() ? "\"\"" : std::string(command.name)) << ") echo \""
         << Words(command.options, true) << (command.device ? device : "") << Words(usage::CommonOptions(), true)
         << "\" ;;\n";
   out << "    *) echo \"" << Words(usage::CommonOptions(), true) << "\" ;;\n  esac\n}\n";
+
   std::string logic = COMPLETION_LOGIC;
   const std::string call = "$(_options ";
   logic.replace(logic.find(call), call.size(), "$(" + function + "_options ");
@@ -233,7 +249,7 @@ int main(int argc, char** argv) {
   }
   const std::string what = argv[1], name = argv[2];
   const Program* program = nullptr;
-  for (const Program* candidate : usage::Programs())
+  for (const Program* candidate : Programs())
     if (candidate->name == name) program = candidate;
   if (!program || (what != "man" && what != "bash-completion")) {
     std::fprintf(stderr, "usage-docs: no %s for %s\n", what.c_str(), name.c_str());

@@ -12,6 +12,7 @@ enum class ListEncoding { Auto, Gbk, Utf8, Utf16 };
 std::string AsciiLowerCase(std::string_view text);
 
 // Parses "auto", "gbk", "utf-8", "utf-16" (any case; "utf8", "utf16" too).
+inline constexpr std::string_view LIST_ENCODING_NAMES[] = {"auto", "gbk", "utf-8", "utf-16"};
 bool ParseListEncoding(std::string_view name, ListEncoding& encoding);
 
 // Auto reads a list as GBK unless it starts with a UTF-8 or UTF-16 (LE or BE)

@@ -1,0 +1,723 @@
+// quenlar-cli's commands: the loader's jobs for scripts and for anyone without
+// a screen, each declared once with its options, its help and its action.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "app/command_line.h"
+#include "app/device_session.h"
+#include "app/scanner_list.h"
+#include "cli/cli_window.h"
+#include "cli/scanner_fleet.h"
+#include "cli/shown_text.h"
+#include "cli/stop_signals.h"
+#include "cli/command.h"
+#include "files/whole_file.h"
+#include "format/flash_database.h"
+#include "format/text_encoding.h"
+#include "link/hid_link.h"
+#include "link/messages.h"
+#include "loader/convert/database_list.h"
+#include "loader/convert/flash_image.h"
+#include "loader/convert/list_encoding.h"
+#include "loader/convert/load_job.h"
+#include "loader/flash/download.h"
+#include "loader/flash/erase_job.h"
+#include "loader/flash/image_buffer.h"
+#include "loader/flash/read_back.h"
+#include "loader/job_status.h"
+#include "sim/nor_flash.h"
+#include "sim/virtual_scanner.h"
+
+namespace {
+
+constexpr char PROGRAM[] = "quenlar-cli";
+
+// The session's end; a virtual flash that could not be saved fails the run,
+// whatever `outcome` the job had.
+CommandResult CloseSession(DeviceSession& session, CommandResult outcome) {
+  std::string error;
+  if (session.Close(false, &error)) return outcome;
+  return CommandResult::Failed(error);
+}
+
+// The usage problem when the virtual scanner's flash file would be written
+// over the file that the command reads.
+std::string ConflictWithFlash(const DeviceChoice& choice, const std::string& what, const std::string& path) {
+  std::vector<FileRole> roles = {{what, path}};
+  const std::vector<FileRole> flashes = FlashFilesOf(choice);
+  roles.insert(roles.end(), flashes.begin(), flashes.end());
+  return FilesInConflict(roles);
+}
+
+// The options of a job (the list operand, --no-check13, --csv, --encoding,
+// --sheet, --update, --image) into its settings; false with the problem.
+bool TakeListOptions(const ParsedOptions& options, JobSettings& settings, std::string& problem) {
+  settings = JobSettings{};
+  if (!options.operands.empty()) settings.listPath = options.operands[0];
+  settings.check13 = !options.Has("--no-check13");
+  settings.csv = options.Has("--csv");
+  settings.update = options.Has("--update");
+  settings.imageReady = options.Has("--image");
+  settings.sheet = options.ValueOf("--sheet");
+  const std::string encoding = options.ValueOf("--encoding");
+  if (options.Has("--encoding") && !ParseListEncoding(encoding, settings.encoding)) {
+    problem = "--encoding takes auto, gbk, utf-8 or utf-16, not " + encoding;
+    return false;
+  }
+  return true;
+}
+
+CommandResult OutcomeOf(const CliWindow& window) { return CommandResult::DoneIf(window.LastStatus() == STATUS_DONE); }
+
+// The job window and link state every job command starts from.
+void StartJob(CliWindow& window) {
+  ResetLink(LOADER_PROFILE);
+  SetMainWindow(&window);
+}
+
+CommandResult Convert(const ParsedOptions& options) {
+  const std::string& list = options.operands[0];
+  const std::string imagePath = options.ValueOf("-o");
+  const std::string conflict = FilesInConflict({{"list", list}, {"image", imagePath, true}});
+  if (!conflict.empty()) return CommandResult::WrongUsage(conflict);
+  std::string problem;
+  JobSettings settings;
+  if (!TakeListOptions(options, settings, problem)) return CommandResult::WrongUsage(problem);
+
+  CliWindow window(stdout, StdoutIsTerminal());
+  StartJob(window);
+  std::size_t imageEnd = 0;
+  if (!ConvertBarcodeList(settings, &imageEnd)) return CommandResult::Failed();
+  std::string reason;
+  if (!imagePath.empty() && !files::WriteWholeFile(imagePath, g_imageBuffer, imageEnd, reason)) {
+    window.ShowMessage("cannot write the image to " + imagePath + ": " + reason);
+    window.SetErrorKeyword(KEYWORD_CANNOT_WRITE);
+    window.SetStatus(STATUS_FAILED);
+    return CommandResult::Failed();
+  }
+  window.SetStatus(STATUS_DONE);
+  return CommandResult::Done();
+}
+
+void PrintLookups(const std::uint8_t* data, std::size_t size, const std::vector<std::string>& barcodes, int& missing) {
+  for (const std::string& typed : barcodes) {
+    std::string gbk;
+    std::optional<std::string> text;
+    if (Utf8ToGbk(typed, gbk) && gbk.size() <= BARCODE_FIELD_SIZE)
+      text = LookUpBarcode(data, size, MakeBarcodeField(gbk));
+    if (!text) {
+      ++missing;
+      std::printf("%s: not in the database\n", ShownText(typed).c_str());
+      continue;
+    }
+    // The scanner shows one value per line; here they go on one line.
+    std::string shown = GbkToUtf8(*text);
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    for (std::size_t at; (at = shown.find('\n')) != std::string::npos;) shown.replace(at, 1, " | ");
+    std::printf("%s: %s\n", ShownText(typed).c_str(), ShownText(shown).c_str());
+  }
+}
+
+CommandResult Inspect(const ParsedOptions& options) {
+  const bool flash = options.Has("--flash");
+  const std::vector<std::string>& args = options.operands;
+  // Never more than the largest flash or image: a huge file or a device is
+  // refused before anything is read.
+  const std::size_t largest = flash ? NorFlash::SIZE : IMAGE_BUFFER_SIZE;
+  std::string bytes, reason;
+  if (files::ReadWholeFile(args[0], {largest, false}, bytes, reason) != files::ReadResult::Read) {
+    return CommandResult::Failed("cannot read " + args[0] + ": " + reason);
+  }
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::string problem;
+  DatabaseSummary database;
+  const std::uint8_t* area = nullptr;
+  std::size_t areaSize = 0;
+  if (flash) {
+    if (bytes.size() < DATA_AREA_ADDRESS + DATA_RECORD_INDEX) {
+      std::printf("flash: too short (%zu bytes) to hold a database at 0x%X\n", bytes.size(), DATA_AREA_ADDRESS);
+      return CommandResult::Failed();
+    }
+    area = data + DATA_AREA_ADDRESS;
+    areaSize = bytes.size() - DATA_AREA_ADDRESS;
+    if (!CheckDatabase(area, areaSize, database, problem, DATA_AREA_ADDRESS)) {
+      std::printf("flash: no sound database at 0x%X: %s\n", DATA_AREA_ADDRESS, problem.c_str());
+      return CommandResult::Failed();
+    }
+    std::printf("flash: database at 0x%X\n", DATA_AREA_ADDRESS);
+  } else {
+    ImageSummary image;
+    if (!CheckImage(data, bytes.size(), image, problem)) {
+      std::printf("image: broken: %s\n", problem.c_str());
+      return CommandResult::Failed();
+    }
+    database = image.database;
+    area = data + IMAGE_HEADER_SIZE;
+    areaSize = image.imageEnd - IMAGE_HEADER_SIZE;
+    std::printf("image: sound, %zu bytes, CRC 0x%04X\n", image.imageEnd, image.crc);
+  }
+  std::printf("records: %zu\ngroups: %zu\ngroup size: %u\ndata length: %zu bytes\n", database.records, database.groups,
+              database.groupSize, database.dataLength);
+  int missing = 0;
+  PrintLookups(area, areaSize, {args.begin() + 1, args.end()}, missing);
+  return CommandResult::DoneIf(missing == 0);
+}
+
+// Opens the chosen device for a job on one scanner. With several scanners
+// attached and none picked, refuses with the list (the outcome in `refused`).
+bool OpenForJob(DeviceSession& session, const DeviceChoice& choice, CliWindow& window, CommandResult& refused) {
+  std::string error;
+  if (!session.Open(choice, window.Lines(), error)) {
+    refused = CommandResult::Failed(error);
+    return false;
+  }
+  const std::string several = session.SeveralScannersProblem(choice);
+  if (!several.empty()) {
+    refused = CommandResult::Refused(several);
+    return false;
+  }
+  // The flash file is part of the outcome: saved before the job says done.
+  window.BeforeOutcome([&session](std::string& problem) { return session.SaveFlash(problem); });
+  return true;
+}
+
+// Runs `job` with SIGINT, SIGTERM and SIGHUP taken between two exchanges:
+// the signal's number, or 0 when the job ran to its end.
+int RunStoppable(const std::function<void()>& job) {
+  StopSignals stop;
+  try {
+    job();
+  } catch (const JobInterrupted& interrupted) {
+    return interrupted.signal;
+  }
+  return 0;
+}
+
+// The end of a job that a signal stopped: its line, the keyword, the failed
+// status and 128+N. `what` says what the stop left behind. Interrupted stays
+// the outcome, even when the flash file was not saved.
+CommandResult EndInterrupted(CliWindow& window, DeviceSession& session, int signal, const std::string& what) {
+  window.ShowMessage("interrupted by " + SignalName(signal) + " between two exchanges" + what);
+  window.SetErrorKeyword(KEYWORD_INTERRUPTED);
+  window.SetStatus(STATUS_FAILED);
+  std::string closeError;
+  session.Close(false, &closeError);
+  return CommandResult::Interrupted(signal, closeError);
+}
+
+// "[verify] WHAT at 0x…, sector 0x…": a flash address and its sector.
+std::string VerifyLine(const char* what, std::uint32_t address) {
+  char line[96];
+  std::snprintf(line, sizeof line, "[verify] %s at 0x%06X, sector 0x%06X", what, address,
+                static_cast<unsigned>(address & ~(FLASH_SECTOR_SIZE - 1)));
+  return line;
+}
+
+// After "校验失败!" in line mode: where the read-back differed.
+void SayWhereReadBackFailed(CliWindow& window) {
+  window.FollowLog([&window](std::string_view text) {
+    if (text != MSG_VERIFY_FAILED || !g_readBackFailedAt || window.Terminal()) return;
+    window.PrintLine(VerifyLine("read-back differs", *g_readBackFailedAt));
+  });
+}
+
+// Runs a flash job against the chosen device; `job` runs the worker.
+CommandResult RunDeviceJob(const ParsedOptions& options,
+                           const std::function<void(CliWindow&, const JobSettings&)>& job) {
+  DeviceChoice choice;
+  std::string error;
+  if (!DeviceChoiceFrom(options, choice, error)) return CommandResult::WrongUsage(error);
+  JobSettings settings;
+  if (!TakeListOptions(options, settings, error)) return CommandResult::WrongUsage(error);
+
+  CliWindow window(stdout, StdoutIsTerminal());
+  DeviceSession session;
+  CommandResult refused = CommandResult::Failed();
+  if (!OpenForJob(session, choice, window, refused)) return refused;
+  StartJob(window);
+  const int stoppedBy = RunStoppable([&] { job(window, settings); });
+  ShutDownLink();
+  if (stoppedBy) return EndInterrupted(window, session, stoppedBy, ": the scanner's database is now incomplete");
+  return CloseSession(session, OutcomeOf(window));
+}
+
+// Puts an image that convert -o wrote into g_imageBuffer.
+bool LoadImageFile(const std::string& path, std::string& problem) {
+  std::string bytes, reason;
+  if (files::ReadWholeFile(path, {IMAGE_BUFFER_SIZE, false}, bytes, reason) != files::ReadResult::Read) {
+    problem = "cannot read " + path + ": " + reason;
+    return false;
+  }
+  ImageSummary image;
+  if (!CheckImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), image, problem)) {
+    problem = path + ": not a sound image: " + problem;
+    return false;
+  }
+  std::memset(g_imageBuffer, 0xFF, sizeof g_imageBuffer);
+  std::memcpy(g_imageBuffer, bytes.data(), image.imageEnd);
+  return true;
+}
+
+std::string PathToUtf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// A new folder in the temporary folder that no one else may enter: a name
+// there that another user could guess would let them put a link in the
+// image's place, or their own image.
+bool MakePrivateFolder(std::filesystem::path& folder, std::string& reason) {
+  std::error_code error;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+  if (error) {
+    reason = error.message();
+    return false;
+  }
+#ifdef _WIN32
+  // The temporary folder is the user's own; the name need only be new.
+  for (unsigned k = 0; k < 1000; ++k) {
+    folder = temp / ("quenlar-" + std::to_string(_getpid()) + "-" + std::to_string(k));
+    if (std::filesystem::create_directory(folder, error)) return true;
+    if (error) break;
+  }
+  reason = error ? error.message() : "no new name";
+  return false;
+#else
+  std::string name = (temp / "quenlar-XXXXXX").string();
+  if (::mkdtemp(name.data()) == nullptr) {  // mode 0700
+    reason = std::strerror(errno);
+    return false;
+  }
+  folder = name;
+  return true;
+#endif
+}
+
+// How often a watch looks for scanners that came onto the bus.
+constexpr std::uint32_t WATCH_POLL_MS = 250;
+
+// The arguments of a child that loads the image at `image` into the scanner on `port`.
+std::vector<std::string> ChildArgs(const DeviceChoice& choice, const JobSettings& settings, const std::string& image,
+                                   const std::string& port, const std::string& virtualText) {
+  std::vector<std::string> args = {"load", "--image", "--port", port};
+  if (settings.update) args.push_back("--update");
+  if (choice.trace) args.push_back("--trace");
+  if (choice.useVirtual) args.push_back("--virtual=" + virtualText);
+  args.insert(args.end(), {"--", image});
+  return args;
+}
+
+// load --all and load --watch: the list converted once into a temporary
+// image, then one child per scanner. `count`: a watch ends after that many
+// are done (0: when interrupted).
+CommandResult LoadMany(const DeviceChoice& choice, const JobSettings& settings, bool all, unsigned count) {
+  CliWindow window(stdout, StdoutIsTerminal());
+  DeviceSession session;
+  std::string error;
+  if (!session.Open(choice, window.Lines(), error)) {
+    return CommandResult::Failed(error);
+  }
+  StartJob(window);
+  std::size_t imageEnd = 0;
+  if (!settings.imageReady) {
+    if (!ConvertBarcodeList(settings, &imageEnd)) return CommandResult::Failed();
+  } else {
+    if (!LoadImageFile(settings.listPath, error)) {
+      return CommandResult::Failed(error);
+    }
+    imageEnd = ReadLe32(g_imageBuffer) + 8;
+  }
+  std::filesystem::path folder;
+  if (!MakePrivateFolder(folder, error)) {
+    return CommandResult::Failed("cannot make a folder for the image: " + error);
+  }
+  const std::filesystem::path image = folder / "image.bin";
+  const std::string imagePath = PathToUtf8(image);
+  if (!files::WriteWholeFile(imagePath, g_imageBuffer, imageEnd, error)) {
+    std::error_code ignored;
+    std::filesystem::remove(folder, ignored);
+    return CommandResult::Failed("cannot write " + imagePath + ": " + error);
+  }
+  // A signal does not end this program before its children: each job takes
+  // it between two exchanges, and a watch starts no more.
+  StopSignals stop;
+  ScannerFleet fleet(stdout, window.Terminal());
+  hid::Platform& bus = session.Bus();
+  bool failedToStart = false;
+  const auto start = [&](const std::string& port, const std::string& virtualText) {
+    if (fleet.Start(port, ChildArgs(choice, settings, imagePath, port, virtualText), error)) return;
+    SayProblem(PROGRAM, error);
+    failedToStart = true;
+  };
+  if (all) {
+    const std::vector<AttachedScanner> scanners = ListScanners(bus);
+    if (scanners.empty()) window.PrintLine("no scanner attached");
+    for (const AttachedScanner& scanner : scanners) start(scanner.port, choice.virtualText);
+  } else {
+    // Each scanner is loaded once while it stays plugged in: a port counts
+    // as new again only after it has been seen gone with no job on it.
+    std::vector<std::string> loaded;
+    const bool virtualClock = session.Virtual() && !choice.virtualOptions.realtime;
+    while (g_stopSignal.load() == 0 && (count == 0 || fleet.Done() < count)) {
+      const std::vector<AttachedScanner> present = ListScanners(bus);
+      for (const AttachedScanner& scanner : present) {
+        if (std::find(loaded.begin(), loaded.end(), scanner.port) != loaded.end()) continue;
+        if (count != 0 && loaded.size() >= count + fleet.Failed()) break;
+        // A child on the virtual bus starts as old as this program's bus is now.
+        std::string virtualText = choice.virtualText;
+        if (session.Virtual())
+          virtualText += (virtualText.empty() ? "since=" : ",since=") + std::to_string(session.Virtual()->ElapsedMs());
+        loaded.push_back(scanner.port);
+        start(scanner.port, virtualText);
+      }
+      for (auto it = loaded.begin(); it != loaded.end();) {
+        const bool here = std::any_of(present.begin(), present.end(),
+                                      [&](const AttachedScanner& s) { return s.port == *it; });
+        it = here || fleet.Running(*it) ? std::next(it) : loaded.erase(it);
+      }
+      bus.Sleep(WATCH_POLL_MS);
+      // On the virtual clock the sleep takes no time; give the children some.
+      if (virtualClock) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  fleet.WaitAll();
+  std::error_code ignored;
+  std::filesystem::remove(image, ignored);
+  std::filesystem::remove(folder, ignored);
+  std::string closeError;
+  const bool closed = session.Close(false, &closeError);
+  if (!closed) SayProblem(PROGRAM, closeError);
+  fleet.PrintCount();
+  const bool allDone = closed && fleet.Failed() == 0 && fleet.Done() > 0 && !failedToStart;
+  return CommandResult::DoneIf(allDone && (count == 0 || fleet.Done() >= count));
+}
+
+CommandResult Load(const ParsedOptions& options) {
+  const bool all = options.Has("--all"), watch = options.Has("--watch");
+  unsigned count = 0;
+  if (options.Has("--count")) {
+    const std::string text = options.ValueOf("--count");
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(text.c_str(), &end, 10);
+    if (text[0] < '0' || text[0] > '9' || *end != '\0' || n == 0 || n > 100000)
+      return CommandResult::WrongUsage("--count needs a number of scanners, 1 or more");
+    if (!watch) return CommandResult::WrongUsage("--count goes with --watch");
+    count = static_cast<unsigned>(n);
+  }
+  if (all && watch) return CommandResult::WrongUsage("--all and --watch exclude each other");
+  if ((all || watch) && (options.Has("--port") || options.Has("--device")))
+    return CommandResult::WrongUsage(std::string(all ? "--all" : "--watch") + " takes no --port or --device");
+  {
+    DeviceChoice choice;
+    std::string error;
+    if (!DeviceChoiceFrom(options, choice, error)) return CommandResult::WrongUsage(error);
+    const std::string conflict = ConflictWithFlash(choice, options.Has("--image") ? "image" : "list",
+                                                   options.operands[0]);
+    if (!conflict.empty()) return CommandResult::WrongUsage(conflict);
+  }
+  if (all || watch) {
+    DeviceChoice choice;
+    std::string error;
+    if (!DeviceChoiceFrom(options, choice, error)) return CommandResult::WrongUsage(error);
+    JobSettings settings;
+    if (!TakeListOptions(options, settings, error)) return CommandResult::WrongUsage(error);
+    return LoadMany(choice, settings, all, count);
+  }
+  if (options.Has("--image")) {
+    std::string error;
+    if (!LoadImageFile(options.operands[0], error)) {
+      return CommandResult::Failed(error);
+    }
+  }
+  return RunDeviceJob(options, [](CliWindow& window, const JobSettings& settings) {
+    SayWhereReadBackFailed(window);
+    RunLoadJob(settings);
+  });
+}
+
+CommandResult Erase(const ParsedOptions& options) {
+  return RunDeviceJob(options, [](CliWindow&, const JobSettings&) { RunEraseJob(); });
+}
+
+// save [-o IMAGE] [--list LIST]: the database read back from the scanner.
+CommandResult Save(const ParsedOptions& options) {
+  DeviceChoice choice;
+  std::string error;
+  if (!DeviceChoiceFrom(options, choice, error)) return CommandResult::WrongUsage(error);
+  const std::string imagePath = options.ValueOf("-o"), listPath = options.ValueOf("--list");
+  // Neither may take the place of the other or of the flash they are read from.
+  std::vector<FileRole> roles = FlashFilesOf(choice);
+  roles.insert(roles.end(), {{"image", imagePath, true}, {"list", listPath, true}});
+  const std::string conflict = FilesInConflict(roles);
+  if (!conflict.empty()) return CommandResult::WrongUsage(conflict);
+  CliWindow window(stdout, StdoutIsTerminal());
+  DeviceSession session;
+  CommandResult refused = CommandResult::Failed();
+  if (!OpenForJob(session, choice, window, refused)) return refused;
+  StartJob(window);
+  window.SetStatus(STATUS_BUSY);
+  std::vector<std::uint8_t> data;
+  ReadBackResult read = ReadBackResult::Failed;
+  const int stoppedBy = RunStoppable([&] { read = ReadLoadedDatabase(data); });
+  ShutDownLink();
+  if (stoppedBy) return EndInterrupted(window, session, stoppedBy, ": nothing was saved");
+  bool saved = read == ReadBackResult::Done;
+  if (read == ReadBackResult::NoDatabase) {
+    window.PrintLine("the scanner holds no database");
+    window.SetErrorKeyword(KEYWORD_NO_DATABASE);
+  }
+  if (saved) {
+    std::vector<std::uint8_t> image(IMAGE_HEADER_SIZE + data.size());
+    std::copy(data.begin(), data.end(), image.begin() + IMAGE_HEADER_SIZE);
+    WriteImageHeader(image.data(), image.size());
+    DatabaseSummary summary;
+    std::string problem;
+    CheckDatabase(data.data(), data.size(), summary, problem);
+    window.PrintLine("records: " + std::to_string(summary.records) + ", data length: " + std::to_string(data.size()) +
+                     " bytes");
+    const std::string list = ListFromDatabase(data.data(), data.size());
+    for (const auto& [path, bytes, size] :
+         {std::tuple{imagePath, static_cast<const std::uint8_t*>(image.data()), image.size()},
+          std::tuple{listPath, reinterpret_cast<const std::uint8_t*>(list.data()), list.size()}}) {
+      std::string reason;
+      if (path.empty() || files::WriteWholeFile(path, bytes, size, reason)) continue;
+      window.PrintLine("cannot write " + path + ": " + reason);
+      window.SetErrorKeyword(KEYWORD_CANNOT_WRITE);
+      saved = false;
+      break;  // an image without its list, or the reverse, would not be a pair
+    }
+  }
+  window.SetStatus(saved ? STATUS_DONE : STATUS_FAILED);
+  return CloseSession(session, OutcomeOf(window));
+}
+
+// verify LIST: the list converted and compared with what the scanner holds.
+CommandResult Verify(const ParsedOptions& options) {
+  DeviceChoice choice;
+  std::string error;
+  if (!DeviceChoiceFrom(options, choice, error)) return CommandResult::WrongUsage(error);
+  JobSettings settings;
+  if (!TakeListOptions(options, settings, error)) return CommandResult::WrongUsage(error);
+  const std::string conflict = ConflictWithFlash(choice, "list", options.operands[0]);
+  if (!conflict.empty()) return CommandResult::WrongUsage(conflict);
+  CliWindow window(stdout, StdoutIsTerminal());
+  DeviceSession session;
+  CommandResult refused = CommandResult::Failed();
+  if (!OpenForJob(session, choice, window, refused)) return refused;
+  StartJob(window);
+  std::size_t imageEnd = 0;
+  if (!ConvertBarcodeList(settings, &imageEnd)) return CommandResult::Failed();
+  const std::uint8_t* expected = g_imageBuffer + IMAGE_HEADER_SIZE;
+  const std::size_t length = imageEnd - IMAGE_HEADER_SIZE;
+  std::size_t differsAt = length;
+  ReadBackResult read = ReadBackResult::Failed;
+  const int stoppedBy = RunStoppable([&] { read = CompareLoadedData(expected, length, differsAt); });
+  ShutDownLink();
+  if (stoppedBy) return EndInterrupted(window, session, stoppedBy, "");
+  if (read == ReadBackResult::Done && differsAt == length) {
+    window.PrintLine("[verify] the scanner holds this list");
+    window.SetStatus(STATUS_DONE);
+  } else {
+    if (read == ReadBackResult::Done) {
+      window.PrintLine(VerifyLine("differs", DATA_AREA_ADDRESS + static_cast<std::uint32_t>(differsAt)));
+      std::string barcodes;
+      for (const std::string& barcode : BarcodesAt(expected, length, differsAt)) barcodes += " " + GbkToUtf8(barcode);
+      window.PrintLine("[verify] barcodes there:" + (barcodes.empty() ? std::string(" none") : barcodes));
+      window.SetErrorKeyword(KEYWORD_DIFFERS);
+    }
+    window.SetStatus(STATUS_FAILED);
+  }
+  return CloseSession(session, OutcomeOf(window));
+}
+
+const char* Verdict(std::uint8_t code) {
+  switch (code) {
+    case FIND_TARGET: return "scanner in loading mode: flash jobs go ahead";
+    case FIND_NORMAL: return "scanner in normal mode: switched into loading mode first";
+    case FIND_DIRECT: return "scanner in direct mode: asked its state first";
+    default: return "not a scanner the loader recognises";
+  }
+}
+
+// One collection as the loader sees it: its IDs and capabilities, and what a
+// job would make of it.
+void DescribeInterface(hid::Platform& platform, const std::string& path) {
+  std::printf("%s\n", ShownText(path).c_str());
+  const hid::Handle h = platform.Open(path, hid::OpenMode::Query);
+  hid::Attributes a;
+  hid::Caps c;
+  if (h == hid::INVALID_HANDLE || !platform.GetAttributes(h, a)) {
+    std::printf("  cannot be opened: %s\n", platform.LastErrorText().c_str());
+  } else if (!platform.GetCaps(h, c)) {
+    std::printf("  vendor 0x%04X product 0x%04X; capabilities unreadable\n", a.vendorId, a.productId);
+  } else {
+    std::printf("  vendor 0x%04X product 0x%04X usage page 0x%04X usage 0x%04X input %u output %u\n", a.vendorId,
+                a.productId, c.usagePage, c.usage, c.inputReportByteLength, c.outputReportByteLength);
+    const std::uint32_t key = (static_cast<std::uint32_t>(c.usagePage) << 8) + c.usage;
+    std::uint8_t code = a.vendorId == SCANNER_VID ? LOADER_PROFILE.codeForProduct(a.productId) : FIND_NONE;
+    if (code != FIND_NONE && (key == 0x0102 || key == 0x0106))
+      std::printf("  -> skipped: %s collection of a scanner\n", key == 0x0102 ? "mouse" : "keyboard");
+    else std::printf("  -> %s\n", Verdict(code));
+    // The search needs no rights; the jobs do. Say so here, before a load.
+    if (code != FIND_NONE && key != 0x0102 && key != 0x0106) {
+      const hid::Handle rw = platform.Open(path, hid::OpenMode::Sync);
+      if (rw == hid::INVALID_HANDLE)
+        std::printf("  cannot be opened for transfers: %s\n", platform.LastErrorText().c_str());
+      else platform.Close(rw);
+    }
+  }
+  if (h != hid::INVALID_HANDLE) platform.Close(h);
+}
+
+// Each scanner once, by port, with its mode and its interfaces; then every
+// other collection.
+CommandResult Devices(const ParsedOptions& options) {
+  DeviceChoice choice;
+  std::string error;
+  if (!DeviceChoiceFrom(options, choice, error)) return CommandResult::WrongUsage(error);
+  const bool terminal = StdoutIsTerminal();
+  CliWindow window(stdout, terminal);
+  DeviceSession session;
+  if (!session.Open(choice, window.Lines(), error)) {
+    return CommandResult::Failed(error);
+  }
+  hid::Platform& platform = hid::ThePlatform();
+  const std::vector<AttachedScanner> scanners = ListScanners(platform);
+  std::vector<std::string> shown;
+  for (const AttachedScanner& scanner : scanners) {
+    const char* mode = ScannerModeName(scanner.productId);
+    if (terminal)
+      std::printf("scanner on port %s, %s mode, %zu interface%s:\n", scanner.port.c_str(), mode,
+                  scanner.interfaces.size(), scanner.interfaces.size() == 1 ? "" : "s");
+    else std::printf("[scanner] %s %s\n", scanner.port.c_str(), mode);
+    for (const std::string& path : scanner.interfaces) DescribeInterface(platform, path);
+    shown.insert(shown.end(), scanner.interfaces.begin(), scanner.interfaces.end());
+  }
+  const hid::InterfaceSet set = platform.OpenInterfaceSet();
+  std::string path;
+  unsigned count = 0;
+  bool others = false;
+  for (unsigned i = 0; set != hid::NO_INTERFACE_SET && platform.InterfacePath(set, i, path); ++i, ++count) {
+    if (std::find(shown.begin(), shown.end(), path) != shown.end()) continue;
+    if (!others && terminal && !scanners.empty()) std::printf("other HID collections:\n");
+    others = true;
+    DescribeInterface(platform, path);
+  }
+  if (set != hid::NO_INTERFACE_SET) platform.CloseInterfaceSet(set);
+  if (count == 0) std::printf("no HID collections present\n");
+  return CloseSession(session, CommandResult::Done());
+}
+
+// How convert, load and verify read a list, then the command's own options.
+std::vector<OptionDef> ListReadingOptions(std::vector<OptionDef> more) {
+  std::vector<OptionDef> options = {
+      {"--no-check13", OptionKind::Flag, {}, {}, "accept barcodes that are not exactly 13 bytes long"},
+      {"--csv", OptionKind::Flag, {}, {}, "read the list as comma-separated values (a LIST named *.csv always is)"},
+      {"--encoding",
+       OptionKind::Value,
+       {},
+       "ENCODING",
+       "the list's encoding: auto (the default) reads GBK unless a byte-order mark or UTF-8 "
+       "Chinese text says otherwise; gbk, utf-8 or utf-16 force one",
+       LIST_ENCODING_NAMES},
+      {"--sheet",
+       OptionKind::Value,
+       {},
+       "NAME",
+       "a workbook's (.xlsx, .xlsm, .ods) sheet to read; the first without it"},
+  };
+  options.insert(options.end(), more.begin(), more.end());
+  return options;
+}
+
+constexpr std::string_view EXIT_STATUS =
+    "0 done, 1 the job failed or its output could not be written, 2 wrong usage, 128+N a job on the "
+    "scanner stopped by signal N.";
+
+}  // namespace
+
+const usage::Program& usage::QuenlarCli() {
+  static const Program program = {
+      "quenlar-cli",
+      "check, convert and load barcode price lists into the scanner",
+      "Reads a tab- or comma-separated barcode price list (a title line, barcodes of up to 13 "
+      "bytes, the texts to show; GBK, or UTF-8 or UTF-16 converted to GBK) or a workbook's "
+      "sheet (.xlsx, .xlsm, .ods), checks it, converts "
+      "it into the scanner's flash database and loads it: erase, write and read back sector by "
+      "sector. Without DEVICE the scanner found on the native HID stack is taken; with two or "
+      "more attached, a job refuses and lists their ports, so pick one with --port (or load "
+      "them all with --all or --watch).",
+      {
+          {"convert", "LIST", "check and convert a barcode list",
+           ListReadingOptions(
+               {{"-o", OptionKind::Value, "--output", "IMAGE", "write the image (header included) to IMAGE"}}),
+           false, Convert},
+          {"inspect",
+           "FILE [BARCODE...]",
+           "check an image and show what the scanner would show for each barcode",
+           {{"--flash", OptionKind::Flag, {}, {}, "FILE is a saved 4 MB flash, not an image"}},
+           false,
+           Inspect},
+          {"load", "LIST", "convert the list and load it into the scanner",
+           ListReadingOptions(
+               {{"--update",
+                 OptionKind::Flag,
+                 {},
+                 {},
+                 "read each sector first; erase and write only those that differ"},
+                {"--all", OptionKind::Flag, {}, {}, "convert once and load every attached scanner at the same time"},
+                {"--watch", OptionKind::Flag, {}, {}, "load each scanner as it is plugged in, until interrupted"},
+                {"--count", OptionKind::Value, {}, "N", "with --watch, stop after N scanners are done"},
+                {"--image",
+                 OptionKind::Flag,
+                 {},
+                 {},
+                 "LIST is an image that convert -o wrote: it is loaded as it is"}}),
+           true, Load},
+          {"erase", "", "erase the first sector of the loaded data", {}, true, Erase},
+          {"save",
+           "",
+           "read the loaded database back from the scanner",
+           {{"-o", OptionKind::Value, "--output", "IMAGE", "write it as an image, as inspect takes it"},
+            {"--list", OptionKind::Value, {}, "LIST", "write it as a GBK barcode list that converts back to it"}},
+           true,
+           Save},
+          {"verify", "LIST", "convert the list and compare it with what the scanner holds, writing nothing",
+           ListReadingOptions({}), true, Verify},
+          {"devices",
+           "",
+           "list each scanner once by port, with its mode and interfaces, then the other HID collections",
+           {},
+           true,
+           Devices},
+      },
+      {
+          {"OUTPUT",
+           "When standard output is not a terminal, every event is one line that scripts can "
+           "read, with the program's own text: [log] TEXT, [message] TEXT, [progress] N%, "
+           "[status] busy|done|failed, and before [status] failed one [error] KEYWORD that names the "
+           "failure (no-file, bad-list, duplicate, encoding, timeout, ...). On a terminal the "
+           "progress is a bar redrawn in place. devices prints [scanner] PORT MODE for each scanner. "
+           "With --all and --watch every line of a scanner's job starts with its port, [PORT], and "
+           "the last line is [all] N done, M failed; a terminal shows one bar per scanner."},
+          {"EXIT STATUS", EXIT_STATUS, true},
+      },
+  };
+  return program;
+}
