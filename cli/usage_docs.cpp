@@ -1,5 +1,6 @@
 // Writes the man page or the bash completion of a command-line tool from its
 // command declarations: usage-docs man|bash-completion PROGRAM OUTPUT
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -148,7 +149,20 @@ constexpr char COMPLETION_LOGIC[] = R"BASH(
   local opts
   opts=$(_options "$command")
   local -a found=()
-  if [[ $cur == --virtual=* ]]; then
+  # A value from its option's choices, after "--option " or "--option=".
+  local choices="" given=$cur chosen=""
+  if [[ $cur == --*=* ]]; then
+    choices=$(_choices "${cur%%=*}")
+    given=${cur#*=}
+    chosen=${cur%%=*}=
+  elif [[ " $valued " == *" $prev "* ]]; then
+    choices=$(_choices "$prev")
+  fi
+  if [[ -n $choices ]]; then
+    for word in $choices; do
+      [[ $word == "$given"* ]] && found+=("$chosen$word")
+    done
+  elif [[ $cur == --virtual=* ]]; then
     local list=${cur#--virtual=}
     local head="" tail=$list
     if [[ $list == *,* ]]; then
@@ -190,7 +204,9 @@ constexpr char COMPLETION_LOGIC[] = R"BASH(
   for word in "${found[@]}"; do
     [[ -n $word ]] && COMPREPLY+=("${word:keep}")
   done
-  if [[ ${#COMPREPLY[@]} -eq 1 && ( ${COMPREPLY[0]} == *= || ${COMPREPLY[0]} == *, ) ]]; then
+  # Inside --virtual= the list goes on after a comma: no space after an
+  # item, whole or not. Elsewhere only after an option that wants its value.
+  if [[ $cur == --virtual=* || ( ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ) ]]; then
     compopt -o nospace 2>/dev/null
   fi
 }
@@ -227,10 +243,26 @@ void WriteCompletion(std::ostream& out, const Program& program) {
         << Words(command.options, true) << (command.device ? device : "") << Words(usage::CommonOptions(), true)
         << "\" ;;\n";
   out << "    *) echo \"" << Words(usage::CommonOptions(), true) << "\" ;;\n  esac\n}\n";
-
+  // The values an option takes, where they are a fixed few.
+  out << function << "_choices() {\n  case $1 in\n";
+  std::vector<std::string_view> listed;
+  for (const Command& command : program.commands)
+    for (const OptionDef& option : command.options) {
+      if (option.choices.empty() || std::find(listed.begin(), listed.end(), option.name) != listed.end()) continue;
+      listed.push_back(option.name);
+      std::string words;
+      for (std::string_view choice : option.choices) words += (words.empty() ? "" : " ") + std::string(choice);
+      out << "    " << option.name;
+      if (!option.alias.empty()) out << " | " << option.alias;
+      out << ") echo \"" << words << "\" ;;\n";
+    }
+  out << "  esac\n}\n";
   std::string logic = COMPLETION_LOGIC;
   const std::string call = "$(_options ";
   logic.replace(logic.find(call), call.size(), "$(" + function + "_options ");
+  const std::string choicesCall = "$(_choices ";
+  for (std::size_t at; (at = logic.find(choicesCall)) != std::string::npos;)
+    logic.replace(at, choicesCall.size(), "$(" + function + "_choices ");
   out << function << "() {\n";
   out << "  local commands=\"" << commands.substr(commands.empty() ? 0 : 1) << "\"\n";
   out << "  local valued=\"" << valued.substr(valued.empty() ? 0 : 1) << "\"\n";

@@ -36,6 +36,13 @@ ROWS = [
     # After the first item the identities are no longer offered.
     ("quenlar-cli load --virtual=normal,no\t", ["load", "--virtual=normal,no-return"]),
     ("quenlar-cli erase --virtual=direct,fl\tx.bin", ["erase", "--virtual=direct,flash=x.bin"]),
+    # A whole item is followed by no space: the list goes on after a comma.
+    ("quenlar-cli load --virtual=lo\t,realt\t,lat\t5", ["load", "--virtual=loading,realtime,latency=5"]),
+    ("quenlar-cli load --virtual=loading,no-ret\t,tr\t", ["load", "--virtual=loading,no-return,trace"]),
+    # The values of an option that takes one of a few, in both spellings.
+    ("quenlar-cli convert --encoding g\t", ["convert", "--encoding", "gbk"]),
+    ("quenlar-cli verify --encoding u\t16 pri\t", ["verify", "--encoding", "utf-16", "price list.txt"]),
+    ("quenlar-cli load --encoding=a\t", ["load", "--encoding=auto"]),
     # A flag the command does not take is not offered.
     ("quenlar-cli erase --no\t", ["erase", "--no"]),
     ("quenlar-cli --vers\t", ["--version"]),

@@ -60,6 +60,20 @@ grep -q "unknown option" <<<"$err" || fail "unknown options are not refused"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '条码\t品名\n6950740943218\t旺旺雪饼\n' >"$work/list.txt"
+
+# Every value a completion offers for an option is one the program takes
+# (whether the list then reads in it is another matter: not wrong usage).
+offered=0
+while read -r option values; do
+  for value in $values; do
+    offered=$((offered + 1))
+    "$bin/quenlar-cli" convert "$option" "$value" "$work/list.txt" >/dev/null 2>"$work/err"
+    [[ $? -ne 2 ]] || fail "quenlar-cli convert $option $value: $(head -1 "$work/err")"
+  done
+done < <(sed -nE 's/^ +(--[a-z0-9-]+)[ |a-z0-9-]*\) echo "([^"]*)" ;;$/\1 \2/p' \
+  <(sed -n '/^_quenlar_cli_choices()/,/^}/p' "$share/bash-completion/completions/quenlar-cli"))
+[[ $offered -gt 0 ]] || fail "the completion offers no option values"
+
 # output to, exit status, standard error (grep -E; empty: nothing), program and arguments
 while IFS='|' read -r to want message command; do
   read -ra args <<<"$command"
