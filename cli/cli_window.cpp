@@ -23,14 +23,6 @@ std::string_view WithoutLineEnd(std::string_view text) {
   return text;
 }
 
-const char* StatusWord(int status) {
-  switch (status) {
-    case STATUS_DONE: return "done";
-    case STATUS_FAILED: return "failed";
-    default: return "busy";  // the lamp shows yellow for every other value
-  }
-}
-
 }  // namespace
 
 int TerminalColumns(std::FILE* out) {
@@ -63,21 +55,24 @@ bool StdoutIsTerminal() {
 #endif
 }
 
-void CliWindow::EndProgressLine() {
-  if (progressOpen_) std::fputc('\n', out_);
-  progressOpen_ = false;
-  progressWidth_ = 0;
+CliWindow::CliWindow(Output& out, std::string port) : out_(out), printer_(MakePrinter(out, std::move(port))) {}
+
+void CliWindow::PrintLine(std::string_view text, const char* tag) {
+  JobEvent event{JobEvent::Kind::Line, text};
+  event.tag = tag;
+  printer_->Print(event);
 }
 
-void CliWindow::PrintLine(std::string_view text) {
-  EndProgressLine();
-  // One event, one line, whatever a path or a text read from a file holds.
-  std::fprintf(out_, "%s\n", ShownText(text).c_str());
-  std::fflush(out_);
+void CliWindow::PrintVerify(std::string_view what, std::uint32_t address) {
+  JobEvent event{JobEvent::Kind::Verify, what};
+  event.address = address;
+  printer_->Print(event);
 }
 
 void CliWindow::NoteFailureText(std::string_view text) {
-  if (!errorKeyword_) errorKeyword_ = FailureKeyword(text);
+  if (errorKeyword_) return;
+  errorKeyword_ = FailureKeyword(text);
+  if (errorKeyword_) errorText_ = text;
 }
 
 void CliWindow::SetErrorKeyword(const char* keyword) {
@@ -85,20 +80,26 @@ void CliWindow::SetErrorKeyword(const char* keyword) {
 }
 
 void CliWindow::ReportFailure() {
-  if (!terminal_) PrintLine(std::string("[error] ") + (errorKeyword_ ? errorKeyword_ : KEYWORD_FAILED));
+  JobEvent event{JobEvent::Kind::Error, errorText_};
+  event.keyword = errorKeyword_ ? errorKeyword_ : KEYWORD_FAILED;
+  printer_->Print(event);
   errorKeyword_ = nullptr;
+  errorText_.clear();
 }
 
 void CliWindow::ShowMessage(std::string_view text) {
   NoteFailureText(text);
-  text = WithoutLineEnd(text);
-  PrintLine(std::string(terminal_ ? "!! " : "[message] ") + std::string(text));
+  JobEvent event{JobEvent::Kind::Message, WithoutLineEnd(text)};
+  event.keyword = FailureKeyword(text);
+  printer_->Print(event);
 }
 
 void CliWindow::AppendLog(std::string_view text) {
   NoteFailureText(text);
   text = WithoutLineEnd(text);
-  PrintLine(std::string(terminal_ ? "" : "[log] ") + std::string(text));
+  JobEvent event{JobEvent::Kind::Log, text};
+  event.keyword = FailureKeyword(text);
+  printer_->Print(event);
   if (logFollower_) logFollower_(text);
 }
 
@@ -114,31 +115,21 @@ void CliWindow::SetStatus(int status) {
     }
   }
   lastStatus_ = status;
-  if (status == STATUS_BUSY) errorKeyword_ = nullptr;
-  if (terminal_ && status == STATUS_BUSY) return;  // the log already says it has started
+  if (status == STATUS_BUSY) {
+    errorKeyword_ = nullptr;
+    errorText_.clear();
+  }
   if (status == STATUS_FAILED) ReportFailure();
-  PrintLine(std::string(terminal_ ? "== " : "[status] ") + StatusWord(status));
+  JobEvent event{JobEvent::Kind::Status};
+  event.number = status;
+  printer_->Print(event);
 }
 
 void CliWindow::SetControlText(int id, std::string_view text) {
   if (id != IDC_PROGRESS_LABEL) return;
-  if (!terminal_) {
-    PrintLine("[progress] " + std::string(text));
-    return;
-  }
-  // One line that fills up, "[#######.............]  37%", one column
-  // short of the terminal's width so that it never wraps. The width is asked
-  // at each redraw, so that a resized window is followed.
-  const std::size_t width = static_cast<std::size_t>(std::max(TerminalColumns(out_) - 1, 1));
-  const std::string padded = std::string(text.size() < 4 ? 4 - text.size() : 0, ' ') + std::string(text);
-  std::string line = ProgressBar(std::atoi(std::string(text).c_str()), padded, static_cast<int>(width));
-  // Blanks over the end of a longer line drawn before the window got narrower.
-  const std::size_t drawn = line.size();
-  if (line.size() < std::min(progressWidth_, width)) line.resize(std::min(progressWidth_, width), ' ');
-  std::fprintf(out_, "\r%s", line.c_str());
-  std::fflush(out_);
-  progressWidth_ = drawn;
-  progressOpen_ = true;
+  JobEvent event{JobEvent::Kind::Progress, text};
+  event.number = std::atoi(std::string(text).c_str());
+  printer_->Print(event);
 }
 
 std::string CliWindow::ControlText(int) { return {}; }

@@ -1,21 +1,21 @@
 #pragma once
-// The job window of the command line: every event on standard output, in
-// order. When standard output is not a terminal each event is one line that
-// scripts can read:
-//   [log] TEXT   [message] TEXT   [status] busy|done|failed   [progress] N%
-//   [error] KEYWORD (before [status] failed: the first failure text's keyword)
-// TEXT is the system's text, with a trailing CR LF left off and any other
-// control character escaped (ShownText). On a terminal
-// the same texts come friendlier, with the progress on one line.
+// The job window of the command line: each call of a job becomes a typed
+// event (job_events.h), printed in line mode, on a terminal or as JSON.
+// Every event is printed when the call returns, in order. A failure's
+// keyword is the first failure text's since the job's busy status, printed
+// as its own event before the failed status.
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "cli/job_events.h"
 #include "link/job_window.h"
 
 class CliWindow : public JobWindow {
  public:
-  CliWindow(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+  // `port`: the scanner whose job this is, when there are several.
+  explicit CliWindow(Output& out, std::string port = {});
 
   void ShowMessage(std::string_view text) override;
   void AppendLog(std::string_view text) override;
@@ -28,12 +28,15 @@ class CliWindow : public JobWindow {
   // The keyword of a failure that no text of the messages table tells of;
   // a failure text shown before it takes precedence.
   void SetErrorKeyword(const char* keyword);
-  // In line mode, the `[error] KEYWORD` line (SetStatus(STATUS_FAILED) prints
-  // it itself); the keyword is then forgotten.
+  // The `[error] KEYWORD` event (SetStatus(STATUS_FAILED) sends it itself);
+  // the keyword is then forgotten.
   void ReportFailure();
-  // Any other line (trace, summaries), kept apart from a progress line.
-  void PrintLine(std::string_view text);
-  bool Terminal() const { return terminal_; }
+  // Any other line (trace, summaries): "[TAG] TEXT" or a plain text; a
+  // plain text of a known kind (JSON's) with `tag`.
+  void PrintLine(std::string_view text, const char* tag = nullptr);
+  // "[verify] WHAT at 0x…, sector 0x…".
+  void PrintVerify(std::string_view what, std::uint32_t address);
+  bool Terminal() const { return out_.mode == OutputMode::Terminal; }
   // Runs before the job's outcome (done or failed) is printed, once: what
   // must still succeed for it to be done (the flash file saved). A false
   // return prints its problem and makes the outcome a failure, so that the
@@ -47,17 +50,14 @@ class CliWindow : public JobWindow {
   }
 
  private:
-  std::function<void(std::string_view)> logFollower_;
-  std::function<bool(std::string&)> beforeOutcome_;
-  void EndProgressLine();
-
-  std::FILE* out_;
-  bool terminal_;
-  bool progressOpen_ = false;
-  std::size_t progressWidth_ = 0;  // of the progress line drawn last
   void NoteFailureText(std::string_view text);
 
+  Output& out_;
+  std::unique_ptr<EventSink> printer_;
+  std::function<void(std::string_view)> logFollower_;
+  std::function<bool(std::string&)> beforeOutcome_;
   const char* errorKeyword_ = nullptr;  // since the job's busy status
+  std::string errorText_;               // the text that gave it, if any
   int lastStatus_ = 0;
 };
 

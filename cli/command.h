@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "cli/job_events.h"
 
 // How a command ended, and so the program's exit status. A problem travels
 // with its outcome and is printed once, by the dispatch, on standard error.
@@ -47,6 +48,10 @@ class CommandResult {
   int signal_ = 0;
 };
 
+// JSON lines with --json, else a terminal's form or line mode as standard
+// output is one or not.
+OutputMode OutputModeOf(const ParsedOptions& options);
+
 namespace usage {
 
 struct Command {
@@ -83,7 +88,8 @@ struct Program {
 const Program& QuenlarCli();
 const Program& TessaloomCli();
 
-// What the parser takes for `command`: its own options and the device group.
+// What the parser takes for `command`: its own options, the device group
+// and the options of every command (CommonOptions).
 std::vector<OptionDef> OptionDefsOf(const Command& command);
 
 }  // namespace usage

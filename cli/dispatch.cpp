@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/cli_window.h"
 #include "cli/shown_text.h"
 #include "cli/usage.h"
 #include "link/messages.h"
@@ -15,6 +16,11 @@ int CommandResult::ExitStatus() const {
     case Kind::Interrupted: return EXIT_INTERRUPTED + signal_;
   }
   return EXIT_FAILED;
+}
+
+OutputMode OutputModeOf(const ParsedOptions& options) {
+  if (options.Has("--json")) return OutputMode::Json;
+  return StdoutIsTerminal() ? OutputMode::Terminal : OutputMode::Lines;
 }
 
 namespace {
@@ -34,8 +40,18 @@ void OperandCounts(std::string_view operands, std::size_t& fewest, std::size_t& 
   }
 }
 
-// The outcome told: the problem on standard error, and the exit status.
-int Finish(const usage::Program& program, const CommandResult& result) {
+// --json asked for before "--", even where the options could not be parsed.
+bool AsksForJson(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--json") return true;
+  }
+  return false;
+}
+
+// The outcome told: the problem on standard error, and the exit status (with
+// --json also as the last object).
+int Finish(const usage::Program& program, const CommandResult& result, bool json) {
   const std::string name(program.name);
   switch (result.kind()) {
     case CommandResult::Kind::WrongUsage:
@@ -48,6 +64,10 @@ int Finish(const usage::Program& program, const CommandResult& result) {
       break;
     default:
       if (!result.problem().empty()) SayProblem(name.c_str(), result.problem());
+  }
+  if (json) {
+    Output out(stdout, OutputMode::Json);
+    PrintExitJson(out, result.ExitStatus(), result.problem());
   }
   return result.ExitStatus();
 }
@@ -80,11 +100,13 @@ CommandResult RunCommand(const usage::Program& program, const usage::Command& co
 }  // namespace
 
 int RunProgram(const usage::Program& program, std::vector<std::string> args) {
-  if (!program.HasCommandWords()) return Finish(program, RunCommand(program, program.commands.front(), args));
-  if (args.empty()) return Finish(program, CommandResult::WrongUsage(""));
+  const bool json = AsksForJson(args);
+  if (!program.HasCommandWords()) return Finish(program, RunCommand(program, program.commands.front(), args), json);
+  if (args.empty()) return Finish(program, CommandResult::WrongUsage(""), json);
   const std::string word = args[0];
   args.erase(args.begin());
-  if (const usage::Command* command = program.Find(word)) return Finish(program, RunCommand(program, *command, args));
+  if (const usage::Command* command = program.Find(word))
+    return Finish(program, RunCommand(program, *command, args), json);
   if (word == "-h" || word == "--help" || word == "help") {
     std::fputs(usage::UsageText(program).c_str(), stdout);
     return EXIT_DONE;
@@ -93,5 +115,5 @@ int RunProgram(const usage::Program& program, std::vector<std::string> args) {
     std::printf("%s\n", usage::VersionLine(program).c_str());
     return EXIT_DONE;
   }
-  return Finish(program, CommandResult::WrongUsage("unknown command " + word));
+  return Finish(program, CommandResult::WrongUsage("unknown command " + word), json);
 }

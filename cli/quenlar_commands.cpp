@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,7 +101,8 @@ CommandResult Convert(const ParsedOptions& options) {
   JobSettings settings;
   if (!TakeListOptions(options, settings, problem)) return CommandResult::WrongUsage(problem);
 
-  CliWindow window(stdout, StdoutIsTerminal());
+  Output out(stdout, OutputModeOf(options));
+  CliWindow window(out);
   StartJob(window);
   std::size_t imageEnd = 0;
   if (!ConvertBarcodeList(settings, &imageEnd)) return CommandResult::Failed();
@@ -115,7 +117,21 @@ CommandResult Convert(const ParsedOptions& options) {
   return CommandResult::Done();
 }
 
-void PrintLookups(const std::uint8_t* data, std::size_t size, const std::vector<std::string>& barcodes, int& missing) {
+// A line made by printf's rules, however long.
+std::string Printed(const char* format, ...) {
+  std::va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string line(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  std::vsnprintf(line.data(), line.size() + 1, format, again);
+  va_end(again);
+  return line;
+}
+
+void PrintLookups(CliWindow& window, const std::uint8_t* data, std::size_t size,
+                  const std::vector<std::string>& barcodes, int& missing) {
   for (const std::string& typed : barcodes) {
     std::string gbk;
     std::optional<std::string> text;
@@ -123,20 +139,22 @@ void PrintLookups(const std::uint8_t* data, std::size_t size, const std::vector<
       text = LookUpBarcode(data, size, MakeBarcodeField(gbk));
     if (!text) {
       ++missing;
-      std::printf("%s: not in the database\n", ShownText(typed).c_str());
+      window.PrintLine(typed + ": not in the database", "lookup");
       continue;
     }
     // The scanner shows one value per line; here they go on one line.
     std::string shown = GbkToUtf8(*text);
     while (!shown.empty() && shown.back() == '\n') shown.pop_back();
     for (std::size_t at; (at = shown.find('\n')) != std::string::npos;) shown.replace(at, 1, " | ");
-    std::printf("%s: %s\n", ShownText(typed).c_str(), ShownText(shown).c_str());
+    window.PrintLine(typed + ": " + shown, "lookup");
   }
 }
 
 CommandResult Inspect(const ParsedOptions& options) {
   const bool flash = options.Has("--flash");
   const std::vector<std::string>& args = options.operands;
+  Output out(stdout, OutputModeOf(options));
+  CliWindow window(out);
   // Never more than the largest flash or image: a huge file or a device is
   // refused before anything is read.
   const std::size_t largest = flash ? NorFlash::SIZE : IMAGE_BUFFER_SIZE;
@@ -151,31 +169,34 @@ CommandResult Inspect(const ParsedOptions& options) {
   std::size_t areaSize = 0;
   if (flash) {
     if (bytes.size() < DATA_AREA_ADDRESS + DATA_RECORD_INDEX) {
-      std::printf("flash: too short (%zu bytes) to hold a database at 0x%X\n", bytes.size(), DATA_AREA_ADDRESS);
+      window.PrintLine(
+          Printed("flash: too short (%zu bytes) to hold a database at 0x%X", bytes.size(), DATA_AREA_ADDRESS), "flash");
       return CommandResult::Failed();
     }
     area = data + DATA_AREA_ADDRESS;
     areaSize = bytes.size() - DATA_AREA_ADDRESS;
     if (!CheckDatabase(area, areaSize, database, problem, DATA_AREA_ADDRESS)) {
-      std::printf("flash: no sound database at 0x%X: %s\n", DATA_AREA_ADDRESS, problem.c_str());
+      window.PrintLine(Printed("flash: no sound database at 0x%X: %s", DATA_AREA_ADDRESS, problem.c_str()), "flash");
       return CommandResult::Failed();
     }
-    std::printf("flash: database at 0x%X\n", DATA_AREA_ADDRESS);
+    window.PrintLine(Printed("flash: database at 0x%X", DATA_AREA_ADDRESS), "flash");
   } else {
     ImageSummary image;
     if (!CheckImage(data, bytes.size(), image, problem)) {
-      std::printf("image: broken: %s\n", problem.c_str());
+      window.PrintLine("image: broken: " + problem, "image");
       return CommandResult::Failed();
     }
     database = image.database;
     area = data + IMAGE_HEADER_SIZE;
     areaSize = image.imageEnd - IMAGE_HEADER_SIZE;
-    std::printf("image: sound, %zu bytes, CRC 0x%04X\n", image.imageEnd, image.crc);
+    window.PrintLine(Printed("image: sound, %zu bytes, CRC 0x%04X", image.imageEnd, image.crc), "image");
   }
-  std::printf("records: %zu\ngroups: %zu\ngroup size: %u\ndata length: %zu bytes\n", database.records, database.groups,
-              database.groupSize, database.dataLength);
+  window.PrintLine(Printed("records: %zu", database.records), "database");
+  window.PrintLine(Printed("groups: %zu", database.groups), "database");
+  window.PrintLine(Printed("group size: %u", database.groupSize), "database");
+  window.PrintLine(Printed("data length: %zu bytes", database.dataLength), "database");
   int missing = 0;
-  PrintLookups(area, areaSize, {args.begin() + 1, args.end()}, missing);
+  PrintLookups(window, area, areaSize, {args.begin() + 1, args.end()}, missing);
   return CommandResult::DoneIf(missing == 0);
 }
 
@@ -221,19 +242,11 @@ CommandResult EndInterrupted(CliWindow& window, DeviceSession& session, int sign
   return CommandResult::Interrupted(signal, closeError);
 }
 
-// "[verify] WHAT at 0x…, sector 0x…": a flash address and its sector.
-std::string VerifyLine(const char* what, std::uint32_t address) {
-  char line[96];
-  std::snprintf(line, sizeof line, "[verify] %s at 0x%06X, sector 0x%06X", what, address,
-                static_cast<unsigned>(address & ~(FLASH_SECTOR_SIZE - 1)));
-  return line;
-}
-
 // After "校验失败!" in line mode: where the read-back differed.
 void SayWhereReadBackFailed(CliWindow& window) {
   window.FollowLog([&window](std::string_view text) {
     if (text != MSG_VERIFY_FAILED || !g_readBackFailedAt || window.Terminal()) return;
-    window.PrintLine(VerifyLine("read-back differs", *g_readBackFailedAt));
+    window.PrintVerify("read-back differs", *g_readBackFailedAt);
   });
 }
 
@@ -246,7 +259,8 @@ CommandResult RunDeviceJob(const ParsedOptions& options,
   JobSettings settings;
   if (!TakeListOptions(options, settings, error)) return CommandResult::WrongUsage(error);
 
-  CliWindow window(stdout, StdoutIsTerminal());
+  Output out(stdout, OutputModeOf(options));
+  CliWindow window(out);
   DeviceSession session;
   CommandResult refused = CommandResult::Failed();
   if (!OpenForJob(session, choice, window, refused)) return refused;
@@ -326,8 +340,10 @@ std::vector<std::string> ChildArgs(const DeviceChoice& choice, const JobSettings
 // load --all and load --watch: the list converted once into a temporary
 // image, then one child per scanner. `count`: a watch ends after that many
 // are done (0: when interrupted).
-CommandResult LoadMany(const DeviceChoice& choice, const JobSettings& settings, bool all, unsigned count) {
-  CliWindow window(stdout, StdoutIsTerminal());
+CommandResult LoadMany(const DeviceChoice& choice, const JobSettings& settings, bool all, unsigned count,
+                       OutputMode mode) {
+  Output out(stdout, mode);
+  CliWindow window(out);
   DeviceSession session;
   std::string error;
   if (!session.Open(choice, window.Lines(), error)) {
@@ -437,7 +453,7 @@ CommandResult Load(const ParsedOptions& options) {
     if (!DeviceChoiceFrom(options, choice, error)) return CommandResult::WrongUsage(error);
     JobSettings settings;
     if (!TakeListOptions(options, settings, error)) return CommandResult::WrongUsage(error);
-    return LoadMany(choice, settings, all, count);
+    return LoadMany(choice, settings, all, count, OutputModeOf(options));
   }
   if (options.Has("--image")) {
     std::string error;
@@ -466,7 +482,8 @@ CommandResult Save(const ParsedOptions& options) {
   roles.insert(roles.end(), {{"image", imagePath, true}, {"list", listPath, true}});
   const std::string conflict = FilesInConflict(roles);
   if (!conflict.empty()) return CommandResult::WrongUsage(conflict);
-  CliWindow window(stdout, StdoutIsTerminal());
+  Output out(stdout, OutputModeOf(options));
+  CliWindow window(out);
   DeviceSession session;
   CommandResult refused = CommandResult::Failed();
   if (!OpenForJob(session, choice, window, refused)) return refused;
@@ -516,7 +533,8 @@ CommandResult Verify(const ParsedOptions& options) {
   if (!TakeListOptions(options, settings, error)) return CommandResult::WrongUsage(error);
   const std::string conflict = ConflictWithFlash(choice, "list", options.operands[0]);
   if (!conflict.empty()) return CommandResult::WrongUsage(conflict);
-  CliWindow window(stdout, StdoutIsTerminal());
+  Output out(stdout, OutputModeOf(options));
+  CliWindow window(out);
   DeviceSession session;
   CommandResult refused = CommandResult::Failed();
   if (!OpenForJob(session, choice, window, refused)) return refused;
@@ -535,7 +553,7 @@ CommandResult Verify(const ParsedOptions& options) {
     window.SetStatus(STATUS_DONE);
   } else {
     if (read == ReadBackResult::Done) {
-      window.PrintLine(VerifyLine("differs", DATA_AREA_ADDRESS + static_cast<std::uint32_t>(differsAt)));
+      window.PrintVerify("differs", DATA_AREA_ADDRESS + static_cast<std::uint32_t>(differsAt));
       std::string barcodes;
       for (const std::string& barcode : BarcodesAt(expected, length, differsAt)) barcodes += " " + GbkToUtf8(barcode);
       window.PrintLine("[verify] barcodes there:" + (barcodes.empty() ? std::string(" none") : barcodes));
@@ -557,28 +575,28 @@ const char* Verdict(std::uint8_t code) {
 
 // One collection as the loader sees it: its IDs and capabilities, and what a
 // job would make of it.
-void DescribeInterface(hid::Platform& platform, const std::string& path) {
-  std::printf("%s\n", ShownText(path).c_str());
+void DescribeInterface(CliWindow& window, hid::Platform& platform, const std::string& path) {
+  const auto say = [&window](const std::string& line) { window.PrintLine(line, "interface"); };
+  say(path);
   const hid::Handle h = platform.Open(path, hid::OpenMode::Query);
   hid::Attributes a;
   hid::Caps c;
   if (h == hid::INVALID_HANDLE || !platform.GetAttributes(h, a)) {
-    std::printf("  cannot be opened: %s\n", platform.LastErrorText().c_str());
+    say("  cannot be opened: " + platform.LastErrorText());
   } else if (!platform.GetCaps(h, c)) {
-    std::printf("  vendor 0x%04X product 0x%04X; capabilities unreadable\n", a.vendorId, a.productId);
+    say(Printed("  vendor 0x%04X product 0x%04X; capabilities unreadable", a.vendorId, a.productId));
   } else {
-    std::printf("  vendor 0x%04X product 0x%04X usage page 0x%04X usage 0x%04X input %u output %u\n", a.vendorId,
-                a.productId, c.usagePage, c.usage, c.inputReportByteLength, c.outputReportByteLength);
+    say(Printed("  vendor 0x%04X product 0x%04X usage page 0x%04X usage 0x%04X input %u output %u", a.vendorId,
+                a.productId, c.usagePage, c.usage, c.inputReportByteLength, c.outputReportByteLength));
     const std::uint32_t key = (static_cast<std::uint32_t>(c.usagePage) << 8) + c.usage;
     std::uint8_t code = a.vendorId == SCANNER_VID ? LOADER_PROFILE.codeForProduct(a.productId) : FIND_NONE;
     if (code != FIND_NONE && (key == 0x0102 || key == 0x0106))
-      std::printf("  -> skipped: %s collection of a scanner\n", key == 0x0102 ? "mouse" : "keyboard");
-    else std::printf("  -> %s\n", Verdict(code));
+      say(Printed("  -> skipped: %s collection of a scanner", key == 0x0102 ? "mouse" : "keyboard"));
+    else say(Printed("  -> %s", Verdict(code)));
     // The search needs no rights; the jobs do. Say so here, before a load.
     if (code != FIND_NONE && key != 0x0102 && key != 0x0106) {
       const hid::Handle rw = platform.Open(path, hid::OpenMode::Sync);
-      if (rw == hid::INVALID_HANDLE)
-        std::printf("  cannot be opened for transfers: %s\n", platform.LastErrorText().c_str());
+      if (rw == hid::INVALID_HANDLE) say("  cannot be opened for transfers: " + platform.LastErrorText());
       else platform.Close(rw);
     }
   }
@@ -591,8 +609,9 @@ CommandResult Devices(const ParsedOptions& options) {
   DeviceChoice choice;
   std::string error;
   if (!DeviceChoiceFrom(options, choice, error)) return CommandResult::WrongUsage(error);
-  const bool terminal = StdoutIsTerminal();
-  CliWindow window(stdout, terminal);
+  Output out(stdout, OutputModeOf(options));
+  CliWindow window(out);
+  const bool terminal = window.Terminal();
   DeviceSession session;
   if (!session.Open(choice, window.Lines(), error)) {
     return CommandResult::Failed(error);
@@ -603,10 +622,10 @@ CommandResult Devices(const ParsedOptions& options) {
   for (const AttachedScanner& scanner : scanners) {
     const char* mode = ScannerModeName(scanner.productId);
     if (terminal)
-      std::printf("scanner on port %s, %s mode, %zu interface%s:\n", scanner.port.c_str(), mode,
-                  scanner.interfaces.size(), scanner.interfaces.size() == 1 ? "" : "s");
-    else std::printf("[scanner] %s %s\n", scanner.port.c_str(), mode);
-    for (const std::string& path : scanner.interfaces) DescribeInterface(platform, path);
+      window.PrintLine(Printed("scanner on port %s, %s mode, %zu interface%s:", scanner.port.c_str(), mode,
+                               scanner.interfaces.size(), scanner.interfaces.size() == 1 ? "" : "s"));
+    else window.PrintLine("[scanner] " + scanner.port + " " + mode);
+    for (const std::string& path : scanner.interfaces) DescribeInterface(window, platform, path);
     shown.insert(shown.end(), scanner.interfaces.begin(), scanner.interfaces.end());
   }
   const hid::InterfaceSet set = platform.OpenInterfaceSet();
@@ -615,12 +634,12 @@ CommandResult Devices(const ParsedOptions& options) {
   bool others = false;
   for (unsigned i = 0; set != hid::NO_INTERFACE_SET && platform.InterfacePath(set, i, path); ++i, ++count) {
     if (std::find(shown.begin(), shown.end(), path) != shown.end()) continue;
-    if (!others && terminal && !scanners.empty()) std::printf("other HID collections:\n");
+    if (!others && terminal && !scanners.empty()) window.PrintLine("other HID collections:");
     others = true;
-    DescribeInterface(platform, path);
+    DescribeInterface(window, platform, path);
   }
   if (set != hid::NO_INTERFACE_SET) platform.CloseInterfaceSet(set);
-  if (count == 0) std::printf("no HID collections present\n");
+  if (count == 0) window.PrintLine("no HID collections present");
   return CloseSession(session, CommandResult::Done());
 }
 
@@ -715,7 +734,9 @@ const usage::Program& usage::QuenlarCli() {
            "failure (no-file, bad-list, duplicate, encoding, timeout, ...). On a terminal the "
            "progress is a bar redrawn in place. devices prints [scanner] PORT MODE for each scanner. "
            "With --all and --watch every line of a scanner's job starts with its port, [PORT], and "
-           "the last line is [all] N done, M failed; a terminal shows one bar per scanner."},
+           "the last line is [all] N done, M failed; a terminal shows one bar per scanner. With "
+           "--json each event is one JSON object per line instead, {\"kind\":\"log\",\"text\":...}, "
+           "{\"kind\":\"progress\",\"percent\":37}, ..., and the last is {\"kind\":\"exit\",\"exit\":N}."},
           {"EXIT STATUS", EXIT_STATUS, true},
       },
   };

@@ -16,8 +16,9 @@ CommandResult SetClock(const ParsedOptions& parsed) {
   DeviceChoice choice;
   std::string error;
   if (!DeviceChoiceFrom(parsed, choice, error)) return CommandResult::WrongUsage(error);
-  const bool terminal = StdoutIsTerminal();
-  CliWindow window(stdout, terminal);
+  Output out(stdout, OutputModeOf(parsed));
+  CliWindow window(out);
+  const bool terminal = window.Terminal();
   DeviceSession session;
   if (!session.Open(choice, window.Lines(), error)) return CommandResult::Failed(error);
   const std::string several = session.SeveralScannersProblem(choice);

@@ -12,6 +12,7 @@ const std::vector<OptionDef>& CommonOptions() {
   static const std::vector<OptionDef> options = {
       {"-h", OptionKind::Flag, "--help", {}, "print the usage; after a command, only that command's"},
       {"--version", OptionKind::Flag, {}, {}, "the program's version"},
+      {"--json", OptionKind::Flag, {}, {}, "print each event as one JSON object per line, the exit status last"},
   };
   return options;
 }
@@ -29,6 +30,7 @@ const Command* Program::Find(std::string_view word) const {
 std::vector<OptionDef> OptionDefsOf(const Command& command) {
   std::vector<OptionDef> defs = command.options;
   if (command.device) defs.insert(defs.end(), std::begin(DEVICE_OPTION_DEFS), std::end(DEVICE_OPTION_DEFS));
+  defs.insert(defs.end(), CommonOptions().begin(), CommonOptions().end());
   return defs;
 }
 
