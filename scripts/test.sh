@@ -101,15 +101,17 @@ build_and_test tsan
 
 # Each fuzzer a fixed number of runs (FUZZ_RUNS) from a fixed seed, on a
 # seed corpus kept in the repository: the example and bad lists, the images
-# of fuzz/corpus/image, and the report descriptors of the hidraw fixtures.
+# of fuzz/corpus/image, the workbooks of fuzz/corpus/workbook, and the report
+# descriptors of the hidraw fixtures.
 run_fuzzers() {
   (cd "$top" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$jobs") || return 1
   local seeds=$out/fuzz-corpus fuzzer failed=0
   rm -rf "$seeds" && mkdir -p "$seeds/list" "$seeds/descriptor"
   cp "$top"/examples/price-list.txt "$top"/examples/bad/*.txt "$seeds/list/"
   cp -r "$top/fuzz/corpus/image" "$seeds/image"
+  cp -r "$top/fuzz/corpus/workbook" "$seeds/workbook"
   find "$top/tests/link/platform/fixtures" -name report_descriptor -exec sh -c 'cp "$1" "$2/$(echo "$1" | md5sum | cut -c1-8)"' _ {} "$seeds/descriptor" \;
-  for fuzzer in list:list list_source:list inspect:image descriptor:descriptor; do
+  for fuzzer in list:list list_source:list inspect:image descriptor:descriptor workbook:workbook; do
     local corpus=$seeds/runs-${fuzzer%%:*}
     cp -r "$seeds/${fuzzer#*:}" "$corpus"
     echo "${fuzzer%%:*}_fuzzer: $(ls "$corpus" | wc -l) seeds, ${FUZZ_RUNS:-20000} runs"
