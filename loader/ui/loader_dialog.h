@@ -12,8 +12,9 @@
 #include "loader/resource.h"
 
 // The file picker's choices: text files, .fw files, all files, then
-// comma-separated lists.
-inline constexpr char FILE_DIALOG_FILTER[] = "(*.txt)|*.txt|(*.fw)|*.fw|所有文件(*.*)|*.*|(*.csv)|*.csv||";
+// comma-separated lists and workbooks.
+inline constexpr char FILE_DIALOG_FILTER[] =
+    "(*.txt)|*.txt|(*.fw)|*.fw|所有文件(*.*)|*.*|(*.csv)|*.csv|(*.xlsx *.ods)|*.xlsx;*.ods||";
 inline constexpr char FILE_DIALOG_DEFAULT_EXTENSION[] = "txt";
 
 // One log entry: "-----2024-03-05  14:07:09:042-----\r\n", the text, "\r\n\r\n".

@@ -795,5 +795,18 @@ for row in INT:130 TERM:143 HUP:129; do
 done
 fi
 
+# A workbook, known by its bytes, converts and loads as a list does: the
+# sheet of tests/cli/workbooks/make_sheet.py as LibreOffice saves it (the
+# workbook fuzzer's seeds). tests/cli/workbook_test.py tries every writer.
+books=$examples/../fuzz/corpus/workbook
+for book in libreoffice.xlsx libreoffice.ods; do
+  expect_lines "workbook $book" 0 "[log] 文件为工作簿，已读取工作表“价格表”" "[log] 有5条" "[status] done" -- \
+    "$Q" convert "$books/$book" -o "$work/book.img"
+  expect_lines "workbook $book shown" 0 "6950740943218: 品名:旺旺雪饼经典 | 单价:10.90 | 单位:袋 | 上架日期:2024-03-05" \
+    "0012345678905: 品名:可口可乐 | 单价:21.80 | 单位:瓶" -- "$Q" inspect "$work/book.img" 6950740943218 0012345678905
+done
+expect_lines "workbook load" 0 "[log] 文件为工作簿，已读取工作表“第二页”" "[log] 有1条" "[log] 完成！！" "[status] done" -- \
+  "$Q" load "$books/libreoffice.xlsx" --sheet 第二页 --virtual=loading
+
 echo "$((checks - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]

@@ -19,7 +19,7 @@ using namespace std::string_literals;
 
 TEST(OpenFileFilter, LoaderFilterGivesThreeChoicesEndedByTwoNuls) {
   EXPECT_EQ(OpenFileFilter(FILE_DIALOG_FILTER),
-            L"(*.txt)\0*.txt\0(*.fw)\0*.fw\0所有文件(*.*)\0*.*\0(*.csv)\0*.csv\0\0"s);
+            L"(*.txt)\0*.txt\0(*.fw)\0*.fw\0所有文件(*.*)\0*.*\0(*.csv)\0*.csv\0(*.xlsx *.ods)\0*.xlsx;*.ods\0\0"s);
 }
 
 TEST(OpenFileFilter, ListWithoutClosingBarsStillEndsInTwoNuls) {

@@ -443,7 +443,8 @@ TEST_F(FilePickerTest, OffersTextFwAndAllFiles) {
     probe::Send(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
     choices.emplace_back(text);
   }
-  EXPECT_EQ(choices, (std::vector<std::wstring>{L"(*.txt)", L"(*.fw)", L"所有文件(*.*)", L"(*.csv)"}));
+  EXPECT_EQ(choices,
+            (std::vector<std::wstring>{L"(*.txt)", L"(*.fw)", L"所有文件(*.*)", L"(*.csv)", L"(*.xlsx *.ods)"}));
   EXPECT_TRUE(probe::Click(picker, IDCANCEL));
 }
 

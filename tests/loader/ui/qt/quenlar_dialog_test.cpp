@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -480,8 +481,9 @@ TEST_F(QuenlarDialogTest, OpenPicksTheListWithTheThreeChoicesAndCancelKeepsThePa
     QTest::mouseClick(Button(IDC_BROWSE_BUTTON), Qt::LeftButton);  // returns when the picker has closed
     answer.stop();
     ASSERT_TRUE(answered);
-    EXPECT_EQ(filters, (QStringList{QStringLiteral("(*.txt)"), QStringLiteral("(*.fw)"),
-                                    QStringLiteral("所有文件(*.*)"), QStringLiteral("(*.csv)")}));
+    EXPECT_EQ(filters,
+              (QStringList{QStringLiteral("(*.txt)"), QStringLiteral("(*.fw)"), QStringLiteral("所有文件(*.*)"),
+                           QStringLiteral("(*.csv)"), QStringLiteral("(*.xlsx *.ods)")}));
     EXPECT_EQ(ControlTextOf(Control(IDC_FILE_EDIT)), list) << accept;  // a cancel leaves it as it was
   }
 }
@@ -571,6 +573,43 @@ TEST_F(QuenlarDialogTest, DroppedListGoesIntoTheFileField) {
     const QString expected = drop.taken ? list : QStringLiteral("before");
     EXPECT_EQ(ControlTextOf(Control(IDC_FILE_EDIT)), expected);
   }
+}
+
+// A workbook dropped on the dialog loads as a text list does, the log naming
+// the sheet it read; the cells are what a spreadsheet shows.
+TEST_F(QuenlarDialogTest, DroppedWorkbookLoadsItsFirstSheet) {
+  Start("loading");
+  MessageBoxAnswerer boxes;
+  // The test sheet as LibreOffice saves it (a seed of the workbook fuzzer).
+  const QString book =
+      QFileInfo(QString::fromStdString(ExamplePath("../fuzz/corpus/workbook/libreoffice.xlsx"))).absoluteFilePath();
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(book)});
+  QWidget* target = Control(IDC_LOG_EDIT);
+  const QPoint middle = target->rect().center();
+  QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDropEvent dropped(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &dropped);
+  ASSERT_EQ(ControlTextOf(Control(IDC_FILE_EDIT)), book);
+  QTest::mouseClick(Button(IDC_LOAD_BUTTON), Qt::LeftButton);
+  ASSERT_TRUE(WaitForJob());
+
+  QStringList log = PRICE_LIST_LOG;
+  log[0] = QStringLiteral("有5条");
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral("文件为工作簿，已读取工作表“价格表”")} + log);
+  EXPECT_EQ(Lamp(), IDB_STATUS_DONE);
+  std::string sheet;
+  ASSERT_TRUE(
+      Utf8ToGbk("条码\t品名\t单价\t单位\t上架日期\n"
+                "6950740943218\t旺旺雪饼经典\t10.90\t袋\t2024-03-05\n"
+                "0012345678905\t可口可乐\t21.80\t瓶\n"
+                "6901234567892\t特价新品饼干\t3.5\t盒\n"
+                "6901234567908\t合并两格\t\t个\n"
+                "6901234567915\t隐藏行\t7.00\t件\n",
+                sheet));
+  for (const auto& [barcode, shown] : ExpectedScans(sheet)) EXPECT_EQ(scanner_->Scan(barcode), shown) << barcode;
+  EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ TEST_F(QuenlarTemplateTest, FitsTheScreenAndShowsTheWholeTickBox) {
 TEST(NameFiltersOf, GivesTheThreeChoicesOfTheFilePicker) {
   EXPECT_EQ(NameFiltersOf(FILE_DIALOG_FILTER),
             (QStringList{QStringLiteral("(*.txt)"), QStringLiteral("(*.fw)"), QStringLiteral("所有文件(*.*)"),
-                         QStringLiteral("(*.csv)")}));
+                         QStringLiteral("(*.csv)"), QStringLiteral("(*.xlsx *.ods)")}));
   // Texts without their patterns get them; ';' lists become Qt's blanks.
   EXPECT_EQ(NameFiltersOf("Lists|*.txt;*.tsv|Images (*.bin)|*.bin||"),
             (QStringList{QStringLiteral("Lists (*.txt *.tsv)"), QStringLiteral("Images (*.bin)")}));
