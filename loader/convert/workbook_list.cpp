@@ -57,6 +57,10 @@ class RowCollector : public workbook::RowSink {
   // A TAB in a cell shows as a space; each of its line ends as one LF, a
   // new line on the scanner's screen.
   void AppendCell(std::string_view cell) {
+    if (cell.find_first_of("\t\r") == std::string_view::npos) {
+      utf8 += cell;
+      return;
+    }
     for (std::size_t i = 0; i < cell.size(); ++i) {
       const char c = cell[i];
       if (c == '\t') utf8 += ' ';

@@ -122,7 +122,13 @@ template <typename Shown>
 void PutNumber(RowBuilder& row, std::size_t column, double value, Shown shown) {
   if (column == 0) {
     if (value == std::floor(value)) {
-      row.Put(0, value == 0 ? "0" : FixedDecimal(value, 0));
+      if (std::fabs(value) < 1e18) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+        row.Put(0, std::string(digits, end));
+      } else {
+        row.Put(0, FixedDecimal(value, 0));
+      }
     } else {
       row.MarkNotWhole();
       row.Put(0, ShortestDecimal(value));
@@ -369,7 +375,7 @@ class SheetHandler : public XmlHandler {
     } else if (name == "c") {
       if (!ColumnOfReference(Attribute(a, n, "r"), column_)) column_ = nextColumn_;
       nextColumn_ = column_ + 1;
-      type_ = std::string(Attribute(a, n, "t"));
+      type_.assign(Attribute(a, n, "t"));
       std::uint64_t style = 0;
       style_ = ParseUnsigned(Attribute(a, n, "s"), style) ? static_cast<std::size_t>(style) : 0;
       value_.clear();
@@ -601,9 +607,9 @@ class ContentHandler : public XmlHandler {
     } else if (name == "table-cell" || name == "covered-table-cell") {
       inCell_ = true;
       repeatColumns_ = Repeat(Attribute(a, n, "number-columns-repeated"));
-      type_ = std::string(Attribute(a, n, "value-type"));
-      cellStyle_ = std::string(Attribute(a, n, "style-name"));
-      value_ = std::string(Attribute(a, n, type_ == "date" ? "date-value" : "value"));
+      type_.assign(Attribute(a, n, "value-type"));
+      cellStyle_.assign(Attribute(a, n, "style-name"));
+      value_.assign(Attribute(a, n, type_ == "date" ? "date-value" : "value"));
       text_.clear();
       paragraphs_ = 0;
     } else if (!inCell_) {
