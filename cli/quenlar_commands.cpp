@@ -66,19 +66,26 @@ std::string ConflictWithFlash(const DeviceChoice& choice, const std::string& wha
   return FilesInConflict(roles);
 }
 
-// The options of a job (the list operand, --no-check13, --csv, --encoding,
-// --sheet, --update, --image) into its settings; false with the problem.
+// The options of a job (the list operand, --no-check13, --csv, --separator,
+// --literal-quotes, --encoding, --sheet, --update, --image) into its
+// settings; false with the problem.
 bool TakeListOptions(const ParsedOptions& options, JobSettings& settings, std::string& problem) {
   settings = JobSettings{};
   if (!options.operands.empty()) settings.listPath = options.operands[0];
   settings.check13 = !options.Has("--no-check13");
   settings.csv = options.Has("--csv");
+  settings.literalQuotes = options.Has("--literal-quotes");
   settings.update = options.Has("--update");
   settings.imageReady = options.Has("--image");
   settings.sheet = options.ValueOf("--sheet");
   const std::string encoding = options.ValueOf("--encoding");
   if (options.Has("--encoding") && !ParseListEncoding(encoding, settings.encoding)) {
-    problem = "--encoding takes auto, gbk, utf-8 or utf-16, not " + encoding;
+    problem = "--encoding takes auto, gbk, gb18030, utf-8 or utf-16, not " + encoding;
+    return false;
+  }
+  const std::string separator = options.ValueOf("--separator");
+  if (options.Has("--separator") && !ParseListSeparator(separator, settings.separator)) {
+    problem = "--separator takes tab, comma or semicolon, not " + separator;
     return false;
   }
   return true;
@@ -647,13 +654,29 @@ CommandResult Devices(const ParsedOptions& options) {
 std::vector<OptionDef> ListReadingOptions(std::vector<OptionDef> more) {
   std::vector<OptionDef> options = {
       {"--no-check13", OptionKind::Flag, {}, {}, "accept barcodes that are not exactly 13 bytes long"},
-      {"--csv", OptionKind::Flag, {}, {}, "read the list as comma-separated values (a LIST named *.csv always is)"},
+      {"--csv",
+       OptionKind::Flag,
+       {},
+       {},
+       "read the list as a *.csv LIST always is: separated as its title line is (TABs, else the more "
+       "frequent of commas and semicolons), quoted as RFC 4180"},
+      {"--separator",
+       OptionKind::Value,
+       {},
+       "SEPARATOR",
+       "the list's separator, whatever its name or title line: tab, comma or semicolon",
+       LIST_SEPARATOR_NAMES},
+      {"--literal-quotes",
+       OptionKind::Flag,
+       {},
+       {},
+       "in a TAB-separated list, quotes are ordinary characters, not a spreadsheet's quoting"},
       {"--encoding",
        OptionKind::Value,
        {},
        "ENCODING",
        "the list's encoding: auto (the default) reads GBK unless a byte-order mark or UTF-8 "
-       "Chinese text says otherwise; gbk, utf-8 or utf-16 force one",
+       "text says otherwise; gbk, gb18030, utf-8 or utf-16 force one",
        LIST_ENCODING_NAMES},
       {"--sheet",
        OptionKind::Value,
@@ -675,9 +698,10 @@ const usage::Program& usage::QuenlarCli() {
   static const Program program = {
       "quenlar-cli",
       "check, convert and load barcode price lists into the scanner",
-      "Reads a tab- or comma-separated barcode price list (a title line, barcodes of up to 13 "
-      "bytes, the texts to show; GBK, or UTF-8 or UTF-16 converted to GBK) or a workbook's "
-      "sheet (.xlsx, .xlsm, .ods), checks it, converts "
+      "Reads a barcode price list as spreadsheets export it, separated by TABs, commas or "
+      "semicolons (a title line, barcodes of up to 13 bytes, the texts to show; GBK, or UTF-8, "
+      "UTF-16 or GB18030 converted to GBK), or a workbook's sheet (.xlsx, .xlsm, .ods), checks "
+      "it, converts "
       "it into the scanner's flash database and loads it: erase, write and read back sector by "
       "sector. Without DEVICE the scanner found on the native HID stack is taken; with two or "
       "more attached, a job refuses and lists their ports, so pick one with --port (or load "

@@ -16,6 +16,11 @@ std::string GbkToUtf8(std::string_view gbk);
 // character.
 bool Utf8ToGbk(std::string_view utf8, std::string& gbk, std::size_t* badOffset = nullptr);
 
+// GB18030 (a superset of GBK whose four-byte sequences reach every code
+// point) to UTF-8. False on bytes that are not GB18030; `badOffset`, when
+// given, is then the offset of the first such sequence.
+bool Gb18030ToUtf8(std::string_view gb18030, std::string& utf8, std::size_t* badOffset = nullptr);
+
 #ifdef _WIN32
 // Invalid UTF-8 becomes U+FFFD, so a text always shows.
 std::wstring WideFromUtf8(std::string_view utf8);

@@ -1,4 +1,5 @@
-// Any bytes as a barcode list, with and without the 13-byte rule. Whatever
+// Any bytes as a barcode list, with and without the 13-byte rule, in each
+// syntax (TAB with and without quoting, comma, semicolon). Whatever
 // the reader accepts must convert into an image that checks out, in which
 // every record is found with its text, without a byte written out of bounds.
 #include <cstdint>
@@ -13,18 +14,24 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const bool check13 = data[0] & 1;
-  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  ListOptions options;
+  options.check13 = data[0] & 1;
+  options.csv = data[0] & 2;
+  options.literalQuotes = data[0] & 4;
+  static const ListSeparator separators[] = {ListSeparator::Auto, ListSeparator::Tab, ListSeparator::Comma,
+                                             ListSeparator::Semicolon};
+  options.separator = separators[(data[0] >> 3) & 3];
+  const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   BarcodeList list;
   std::string message;
-  if (!ParseBarcodeList(bytes, check13, list, message)) {
+  if (!ParseBarcodeList(bytes, options, list, message)) {
     if (message.empty()) std::abort();
     return 0;
   }
   if (list.RecordCount() > MAX_RECORDS) return 0;
   DuplicatePair pair;
   if (FindDuplicateBarcode(list, pair)) {
-    if (!(pair.firstLine < pair.secondLine && pair.secondLine <= list.lineCount)) std::abort();
+    if (!(pair.firstLine < pair.secondLine && pair.secondLine <= list.lastLine)) std::abort();
     return 0;
   }
   SortRecords(list);

@@ -35,6 +35,14 @@ inline constexpr char MSG_BAD_ENCODING[] = "第%d行不是有效的%s文字，�
 inline constexpr char MSG_TEXTS_CUT[] = "第%d行等%d条记录的文字超过200字节，已在整字处截断";
 // A quoted CSV field that never ends.
 inline constexpr char MSG_BAD_CSV[] = "第%d行的引号没有结束，请检查文件后，再生成";
+// A list of a title line and nothing else: loading it would clear the scanner.
+inline constexpr char MSG_EMPTY_LIST[] = "文件中没有条码数据，请检查文件后，再生成";
+// A byte pair of a GBK list that is no GBK character (%s: the bytes in hex).
+inline constexpr char MSG_NOT_GBK[] = "第%d行的字节“%s”不是GBK编码，请检查文件的编码后，再生成";
+// A barcode the spreadsheet saved as the number it showed (%s: the field).
+inline constexpr char MSG_BARCODE_AS_NUMBER[] =
+    "第%d行的条码“%s”被电子表格显示成了数字，请把条码列设为文本格式后，再导出";
+inline constexpr char MSG_BLANK_LINES[] = "已跳过%d个空行";
 
 // Workbooks (.xlsx, .ods) read as lists.
 inline constexpr char MSG_SHEET_READ[] = "文件为工作簿，已读取工作表“%s”";

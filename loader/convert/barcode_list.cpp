@@ -14,113 +14,16 @@ namespace {
 constexpr char TAB = '\t';
 constexpr char LF = '\n';
 constexpr char CR = '\r';
-constexpr char COMMA = ',';
 constexpr char QUOTE = '"';
-
-// Where text goes: up to `room` bytes at `out`; `total` counts every byte
-// offered, so a sink with no room measures.
-struct Sink {
-  std::uint8_t* out;
-  std::size_t room;
-  std::size_t total = 0;
-  void Put(std::string_view piece) {
-    if (total < room) std::memcpy(out + total, piece.data(), std::min(piece.size(), room - total));
-    total += piece.size();
-  }
-  void Put(char c) { Put(std::string_view(&c, 1)); }
-};
-
-// One field of a line: its raw bytes, and whether they begin with a quote
-// (comma-separated lists only), so that writing them takes the quoting off.
-struct Field {
-  std::string_view raw;
-  bool quoted = false;
-};
-
-// Writes a field's value: a quoted field without its quotes, a doubled quote
-// as one; after the closing quote the bytes count as they are. A CR before
-// an LF inside quotes is left out, as a line end is everywhere else.
-void PutValue(const Field& field, Sink& sink) {
-  if (!field.quoted) {
-    sink.Put(field.raw);
-    return;
-  }
-  const std::string_view raw = field.raw;
-  std::size_t i = 1, from = 1;
-  for (; i < raw.size(); ++i) {
-    if (raw[i] == CR && i + 1 < raw.size() && raw[i + 1] == LF) {
-      sink.Put(raw.substr(from, i - from));
-      from = i + 1;
-    } else if (raw[i] == QUOTE) {
-      sink.Put(raw.substr(from, i - from));
-      if (i + 1 < raw.size() && raw[i + 1] == QUOTE) {
-        from = ++i;  // the second quote of the pair starts the next piece
-      } else {
-        sink.Put(raw.substr(i + 1));  // the closing quote; the rest as it is
-        return;
-      }
-    }
-  }
-  sink.Put(raw.substr(from));
-}
-
-std::size_t ValueLength(const Field& field) {
-  Sink measure{nullptr, 0};
-  PutValue(field, measure);
-  return measure.total;
-}
-
-// The end of the comma-separated field that starts at `at`: the comma or
-// the end of the span. Commas and line ends inside quotes belong to it.
-std::size_t CsvFieldEnd(std::string_view span, std::size_t at) {
-  std::size_t i = at;
-  if (i < span.size() && span[i] == QUOTE) {
-    for (++i; i < span.size(); ++i) {
-      if (span[i] != QUOTE) continue;
-      if (i + 1 < span.size() && span[i + 1] == QUOTE) ++i;
-      else break;
-    }
-  }
-  const std::size_t comma = span.find(COMMA, std::min(i, span.size()));
-  return comma == std::string_view::npos ? span.size() : comma;
-}
-
-// The fields of a span, one after the other.
-class FieldCursor {
- public:
-  FieldCursor(std::string_view span, ListSyntax syntax) : span_(span), syntax_(syntax) {}
-  bool Next(Field& field) {
-    if (done_) return false;
-    std::size_t end;
-    if (syntax_ == ListSyntax::Csv) {
-      end = CsvFieldEnd(span_, at_);
-    } else {
-      end = span_.find(TAB, at_);
-      if (end == std::string_view::npos) end = span_.size();
-    }
-    field.raw = span_.substr(at_, end - at_);
-    field.quoted = syntax_ == ListSyntax::Csv && !field.raw.empty() && field.raw[0] == QUOTE;
-    done_ = end == span_.size();
-    at_ = end + 1;
-    return true;
-  }
-  // Where the next field starts.
-  std::size_t Position() const { return at_; }
-
- private:
-  std::string_view span_;
-  ListSyntax syntax_;
-  std::size_t at_ = 0;
-  bool done_ = false;
-};
 
 bool IsGbkLead(std::uint8_t c) { return c >= 0x81 && c <= 0xFE; }
 bool IsGbkTrail(std::uint8_t c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 
 // The bytes of a text of `total` bytes that the image keeps: at most 200,
 // ending after a whole character. `text` holds at least min(total, 201).
-std::size_t KeptLength(const std::uint8_t* text, std::size_t total) {
+std::size_t KeptLength(const char* chars, std::size_t total) {
   if (total <= MAX_TEXT_LENGTH) return total;
+  const auto* text = reinterpret_cast<const std::uint8_t*>(chars);
   std::size_t i = 0;
   while (i < MAX_TEXT_LENGTH) {
     const bool pair = IsGbkLead(text[i]) && IsGbkTrail(text[i + 1]);
@@ -130,32 +33,35 @@ std::size_t KeptLength(const std::uint8_t* text, std::size_t total) {
   return i;
 }
 
-// Writes the text of the fields in `rest`: for each value its column's title,
-// the value and LF. The last field only counts when it is not empty, so a
-// trailing separator adds nothing and an empty value between two gives its
-// title and LF.
-void PutText(std::string_view rest, const BarcodeList& list, Sink& sink) {
-  if (list.syntax == ListSyntax::WholeText) {
-    sink.Put(rest);
-    return;
-  }
-  FieldCursor cursor(rest, list.syntax);
-  Field field;
-  std::size_t column = 1;
-  while (cursor.Next(field)) {
-    const bool last = cursor.Position() > rest.size();
-    if (last && ValueLength(field) == 0) break;
-    if (column <= MAX_TITLES) sink.Put(list.titles[column]);
-    PutValue(field, sink);
-    sink.Put(LF);
-    ++column;
-  }
+std::size_t Find(std::string_view bytes, char c, std::size_t from, std::size_t to) {
+  const void* found = std::memchr(bytes.data() + from, c, to - from);
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) : to;
 }
 
-// PutText for a tab-separated list, into exactly `room` bytes: the fields
-// in turn with their titles. Past the text's own end it would go on with the
-// title of an empty last field, which `room` (the text's length) cuts off.
-void PutTabText(std::string_view rest, const BarcodeList& list, std::uint8_t* out, std::size_t room) {
+// What a spreadsheet shows for a long number in a General column and saves
+// as shown: 6.92046E+12, 6.95074E+012. No barcode looks like that.
+bool IsShownAsNumber(std::string_view field) {
+  const auto digits = [&](std::size_t& i) {
+    const std::size_t from = i;
+    while (i < field.size() && field[i] >= '0' && field[i] <= '9') ++i;
+    return i > from;
+  };
+  std::size_t i = 0;
+  if (!digits(i)) return false;
+  if (i < field.size() && field[i] == '.') {
+    ++i;
+    if (!digits(i)) return false;
+  }
+  if (i + 1 >= field.size() || (field[i] != 'E' && field[i] != 'e') || field[i + 1] != '+') return false;
+  i += 2;
+  return digits(i) && i == field.size();
+}
+
+// Writes the text of a record's values (joined by TAB) into exactly `room`
+// bytes: each value with its column's title and LF. Past the text's own end
+// it would go on with the title of an empty last value, which `room` (the
+// text's length) cuts off.
+void PutTabText(std::string_view values, const BarcodeList& list, std::uint8_t* out, std::size_t room) {
   std::size_t written = 0;
   const auto put = [&](const char* bytes, std::size_t n) {
     n = std::min(n, room - written);
@@ -165,200 +71,307 @@ void PutTabText(std::string_view rest, const BarcodeList& list, std::uint8_t* ou
   put(list.titles[1].data(), list.titles[1].size());
   std::size_t column = 1, at = 0;
   while (written < room) {
-    const void* tab = std::memchr(rest.data() + at, TAB, rest.size() - at);
-    const std::size_t end = tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - rest.data()) : rest.size();
-    put(rest.data() + at, end - at);
+    const std::size_t end = Find(values, TAB, at, values.size());
+    put(values.data() + at, end - at);
     put(&LF, 1);
-    if (!tab) break;
+    if (end == values.size()) break;
     if (++column <= MAX_TITLES) put(list.titles[column].data(), list.titles[column].size());
     at = end + 1;
   }
 }
 
-// The length of a tab-separated text without writing it: n fields give n
-// titles, the values and n LFs, which is the bytes of `rest` (whose n - 1
-// TABs become LFs), the titles and one LF; an empty last field gives nothing.
-std::size_t TabTextLength(std::string_view rest, const BarcodeList& list) {
-  const std::size_t fields = 1 + static_cast<std::size_t>(std::count(rest.begin(), rest.end(), TAB));
-  const auto titleBytes = [&](std::size_t columns) { return list.titleBytes[std::min(columns, MAX_TITLES)]; };
-  if (rest.empty() || rest.back() == TAB) return titleBytes(fields - 1) + rest.size();
-  return titleBytes(fields) + rest.size() + 1;
-}
-
-// The title line: the first field is dropped when there is more than one;
-// each further field gives a title; the last only when it is not empty.
-void ReadTitleLine(std::string_view line, BarcodeList& list) {
-  FieldCursor cursor(line, list.syntax);
-  std::vector<Field> fields;
-  Field field;
-  while (cursor.Next(field)) fields.push_back(field);
-  std::size_t column = 1;
-  for (std::size_t i = fields.size() > 1 ? 1 : 0; i < fields.size(); ++i, ++column) {
-    const bool last = i + 1 == fields.size();
-    if (last && ValueLength(fields[i]) == 0) break;
-    if (column > MAX_TITLES) break;  // titles past the table are dropped; their columns show bare values
-    std::string& title = list.titles[column];
-    const std::size_t n = ValueLength(fields[i]);
-    title.resize(n);
-    Sink sink{reinterpret_cast<std::uint8_t*>(title.data()), n};
-    PutValue(fields[i], sink);
-    title += ':';
-  }
-  for (std::size_t j = 1; j <= MAX_TITLES; ++j)
-    list.titleBytes[j] = list.titleBytes[j - 1] + static_cast<std::uint32_t>(list.titles[j].size());
-}
-
-long long LineOfOffset(std::string_view bytes, std::size_t offset) {
-  return 1 + std::count(bytes.begin(), bytes.begin() + static_cast<long>(offset), LF);
-}
-
-class Scanner {
- public:
-  Scanner(const BarcodeList& list) : bytes_(list.Bytes()), syntax_(list.syntax) {}
-
-  // The next line (for CSV: record, whose quoted fields may hold line ends)
-  // without its line end; false at the end of the file, or with `badQuote`
-  // set when a quote never closes.
-  bool NextLine(std::size_t& begin, std::size_t& end, bool& badQuote) {
-    if (at_ >= bytes_.size()) return false;
-    begin = at_;
-    std::size_t lf;
-    if (syntax_ == ListSyntax::Csv) {
-      lf = CsvLineEnd(begin, badQuote);
-      if (badQuote) return true;
-    } else {
-      const void* found = std::memchr(bytes_.data() + begin, LF, bytes_.size() - begin);
-      lf = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data()) : bytes_.size();
-    }
-    end = lf;
-    at_ = lf < bytes_.size() ? lf + 1 : bytes_.size();
-    // Text mode turns CR LF into LF; a CR elsewhere is an ordinary byte.
-    if (lf < bytes_.size() && end > begin && bytes_[end - 1] == CR) --end;
-    return true;
-  }
-
-  std::size_t QuoteAt() const { return quoteAt_; }
-
- private:
-  std::size_t CsvLineEnd(std::size_t at, bool& badQuote) {
-    bool fieldStart = true;
-    for (std::size_t i = at; i < bytes_.size(); ++i) {
-      const char c = bytes_[i];
-      if (c == LF) return i;
-      if (c == COMMA) {
-        fieldStart = true;
-        continue;
-      }
-      if (c == QUOTE && fieldStart) {
-        quoteAt_ = i;
-        for (++i; i < bytes_.size(); ++i) {
-          if (bytes_[i] != QUOTE) continue;
-          if (i + 1 < bytes_.size() && bytes_[i + 1] == QUOTE) ++i;
-          else break;
-        }
-        if (i >= bytes_.size()) {
-          badQuote = true;
-          return bytes_.size();
-        }
-      }
-      fieldStart = false;
-    }
-    return bytes_.size();
-  }
-
-  std::string_view bytes_;
-  ListSyntax syntax_;
-  std::size_t at_ = 0;
-  std::size_t quoteAt_ = 0;
-};
-
-// Returns false with the message when the line breaks a rule.
-bool ReadDataLine(std::size_t begin, std::size_t end, bool check13, BarcodeList& list, std::string& message) {
-  const std::string_view line = list.Bytes().substr(begin, end - begin);
-  const std::size_t k = list.lineCount;  // the index this line takes
-  FieldCursor cursor(line, list.syntax);
-  Field first;
-  cursor.Next(first);
-  const bool separated = cursor.Position() <= line.size();
-  const std::size_t p = ValueLength(first);  // the barcode's bytes, when separated
-  if (separated && p > BARCODE_FIELD_SIZE) {
-    message = FillInMessage(MSG_BARCODE_TOO_LONG, static_cast<long long>(k + 1));
-    return false;
-  }
-  if (check13 && (!separated || p < BARCODE_FIELD_SIZE)) {
-    message = FillInMessage(MSG_BARCODE_TOO_SHORT, static_cast<long long>(k + 1));
-    return false;
-  }
-  if (separated && p == 0) return true;  // no barcode: the line is skipped and takes no index
-  if (k < LIST_CAPACITY) {
-    ListRecord record;
-    record.barcode.fill(BARCODE_FILL);
-    if (separated) {
-      Sink sink{record.barcode.data(), BARCODE_FIELD_SIZE};
-      PutValue(first, sink);
-    }
-    record.restBegin = static_cast<std::uint32_t>(begin + (separated ? cursor.Position() : 0));
-    record.restEnd = static_cast<std::uint32_t>(end);
-    const std::string_view rest = list.Bytes().substr(record.restBegin, record.restEnd - record.restBegin);
-    std::size_t total = list.syntax == ListSyntax::Tab ? TabTextLength(rest, list) : MAX_TEXT_LENGTH + 1;
-    if (total <= MAX_TEXT_LENGTH) {
-      record.textLength = static_cast<std::uint8_t>(total);
-    } else {
-      std::uint8_t text[MAX_TEXT_LENGTH + 1];
-      Sink sink{text, sizeof text};
-      PutText(rest, list, sink);
-      total = sink.total;
-      record.textLength = static_cast<std::uint8_t>(KeptLength(text, total));
-    }
-    if (total > MAX_TEXT_LENGTH && list.textsCut++ == 0) list.firstCutLine = k + 1;
-    list.records.push_back(record);
-  }
-  ++list.lineCount;
-  return true;
-}
-
-void AddTitleRecord(BarcodeList& list) {
-  ListRecord title;
-  title.barcode.fill(BARCODE_FILL);  // entry 0 belongs to the title line and is not used
-  list.records.push_back(title);
-  list.lineCount = 1;
-}
-
-bool Parse(BarcodeList& list, bool check13, std::string& message) {
-  if (list.Bytes().empty()) {
-    message = MSG_EMPTY_FILE;
-    return false;
-  }
-  list.records.reserve(LIST_CAPACITY);
-  Scanner scanner(list);
-  std::size_t begin = 0, end = 0;
-  bool badQuote = false;
-  while (scanner.NextLine(begin, end, badQuote)) {
-    if (badQuote) {
-      message = FillInMessage(MSG_BAD_CSV, LineOfOffset(list.Bytes(), scanner.QuoteAt()));
-      return false;
-    }
-    if (list.lineCount == 0) {
-      ReadTitleLine(list.Bytes().substr(begin, end - begin), list);
-      AddTitleRecord(list);
-    } else if (!ReadDataLine(begin, end, check13, list, message)) {
-      return false;
-    }
-  }
-  return true;
+bool IsBlank(std::span<const std::string_view> fields) {
+  return std::all_of(fields.begin(), fields.end(),
+                     [](std::string_view field) { return field.find_first_not_of(' ') == std::string_view::npos; });
 }
 
 }  // namespace
 
-void BarcodeList::WriteText(std::size_t k, std::uint8_t* out) const {
-  const ListRecord& r = records[k];
-  const std::string_view rest = Bytes().substr(r.restBegin, r.restEnd - r.restBegin);
-  if (syntax == ListSyntax::Tab) {
-    PutTabText(rest, *this, out, r.textLength);
+bool ParseListSeparator(std::string_view name, ListSeparator& separator) {
+  const std::string lower = AsciiLowerCase(name);
+  if (lower == "tab") separator = ListSeparator::Tab;
+  else if (lower == "comma") separator = ListSeparator::Comma;
+  else if (lower == "semicolon") separator = ListSeparator::Semicolon;
+  else return false;
+  return true;
+}
+
+ListSyntax ChooseListSyntax(std::string_view gbk, const ListOptions& options) {
+  const ListSyntax tab{TAB, options.literalQuotes ? ListQuoting::None : ListQuoting::Spreadsheet};
+  switch (options.separator) {
+    case ListSeparator::Tab: return tab;
+    case ListSeparator::Comma: return {',', ListQuoting::Csv};
+    case ListSeparator::Semicolon: return {';', ListQuoting::Csv};
+    case ListSeparator::Auto: break;
+  }
+  if (!options.csv) return tab;
+  // A .csv may hold what a spreadsheet saved with another separator: the
+  // title line, outside quotes, tells which. A TAB is never part of a title;
+  // between commas and semicolons the more frequent wins.
+  bool quoted = false;
+  std::size_t tabs = 0, commas = 0, semicolons = 0;
+  for (const char c : gbk) {
+    if (c == QUOTE) quoted = !quoted;
+    if (quoted) continue;
+    if (c == LF || c == CR) break;
+    tabs += c == TAB;
+    commas += c == ',';
+    semicolons += c == ';';
+  }
+  if (tabs) return tab;
+  return {semicolons > commas ? ';' : ',', ListQuoting::Csv};
+}
+
+ListTokenizer::ListTokenizer(std::string_view bytes, ListSyntax syntax)
+    : bytes_(bytes), syntax_(syntax), hasCr_(std::memchr(bytes.data(), CR, bytes.size()) != nullptr) {}
+
+// The next LF; a CR before it is found by the field scan, which reads
+// every byte of the line anyway.
+std::size_t ListTokenizer::LineEnd(std::size_t from) const { return Find(bytes_, LF, from, bytes_.size()); }
+
+void ListTokenizer::Undouble(std::size_t from, std::size_t to) {
+  while (from < to) {
+    const std::size_t quote = Find(bytes_, QUOTE, from, to);
+    scratch_.append(bytes_.substr(from, quote - from));
+    if (quote == to) break;
+    scratch_ += QUOTE;
+    from = quote + 2;  // the second quote of the pair is left out
+  }
+}
+
+// Where a spreadsheet-quoted field opened at `open` closes. The answer for
+// every quote is worked out once, backwards, when the first field is met,
+// so that a file of quotes that never close is still read in linear time.
+bool ListTokenizer::SpreadsheetClose(std::size_t open, std::size_t& close) {
+  const std::size_t n = bytes_.size();
+  if (!quotesMapped_) {
+    quotesMapped_ = true;
+    for (std::size_t at = open; (at = Find(bytes_, QUOTE, at, n)) < n; ++at)
+      quotes_.push_back(static_cast<std::uint32_t>(at));
+    closes_.assign(quotes_.size(), -1);
+    for (std::size_t k = quotes_.size(); k-- > 0;) {
+      const std::size_t q = quotes_[k];
+      const char next = q + 1 < n ? bytes_[q + 1] : LF;
+      if (next == QUOTE) closes_[k] = k + 2 < quotes_.size() ? closes_[k + 2] : -1;  // a doubled quote: go on
+      else if (next == syntax_.separator || next == LF || next == CR) closes_[k] = static_cast<std::int32_t>(q);
+    }
+  }
+  while (quotes_[quoteCursor_] < open) ++quoteCursor_;
+  const std::size_t first = quoteCursor_ + 1;  // the first quote inside the field
+  if (first >= quotes_.size() || closes_[first] < 0) return false;
+  close = static_cast<std::size_t>(closes_[first]);
+  return true;
+}
+
+ListTokenizer::Result ListTokenizer::Next(std::vector<std::string_view>& fields) {
+  const std::size_t n = bytes_.size();
+  if (at_ >= n) return Result::End;
+  fields.clear();
+  pieces_.clear();
+  scratch_.clear();
+  const char separator = syntax_.separator;
+  // A field ends at the separator or a CR: both are looked for at once,
+  // eight bytes at a time.
+  const char cr = hasCr_ ? CR : LF;
+  constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
+  const std::uint64_t separators = ONES * static_cast<unsigned char>(separator), crs = ONES * CR;
+  const auto hasZeroByte = [&](std::uint64_t v) { return ((v - ONES) & ~v & HIGH) != 0; };
+  const auto fieldEnd = [&](std::size_t from, std::size_t eol) {
+    for (std::uint64_t word; from + 8 <= eol; from += 8) {
+      std::memcpy(&word, bytes_.data() + from, 8);
+      if (hasZeroByte(word ^ separators) || hasZeroByte(word ^ crs)) break;
+    }
+    while (from < eol && bytes_[from] != separator && bytes_[from] != cr) ++from;
+    return from;
+  };
+  const auto decoded = [&](std::size_t from) {
+    pieces_.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(scratch_.size() - from), true});
+  };
+  std::size_t i = at_, eol = LineEnd(i);
+  for (;;) {
+    const bool quoted = syntax_.quoting != ListQuoting::None && i < n && bytes_[i] == QUOTE;
+    std::size_t close = 0;
+    if (quoted && syntax_.quoting == ListQuoting::Spreadsheet && SpreadsheetClose(i, close)) {
+      const std::size_t from = scratch_.size();
+      Undouble(i + 1, close);
+      decoded(from);
+      i = close + 1;  // the separator or the line end
+      if (i > eol) eol = LineEnd(i);
+    } else if (quoted && syntax_.quoting == ListQuoting::Csv) {
+      const std::size_t from = scratch_.size();
+      std::size_t q = i + 1;
+      for (;;) {
+        const std::size_t quote = Find(bytes_, QUOTE, q, n);
+        if (quote == n) {
+          unclosedAt_ = i;
+          return Result::Unclosed;
+        }
+        if (quote + 1 < n && bytes_[quote + 1] == QUOTE) {
+          scratch_.append(bytes_.substr(q, quote + 1 - q));
+          q = quote + 2;
+          continue;
+        }
+        scratch_.append(bytes_.substr(q, quote - q));
+        i = quote + 1;
+        break;
+      }
+      if (i > eol) eol = LineEnd(i);
+      const std::size_t end = fieldEnd(i, eol);  // after the closing quote the bytes count as they are
+      scratch_.append(bytes_.substr(i, end - i));
+      decoded(from);
+      i = end;
+    } else {
+      const std::size_t end = fieldEnd(i, eol);
+      pieces_.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end - i), false});
+      i = end;
+    }
+    if (i < eol && bytes_[i] == CR) {
+      eol = i;  // a CR ends the line, alone or before an LF
+      break;
+    }
+    if (i < eol && bytes_[i] == separator) {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  at_ = eol >= n ? n : eol + (bytes_[eol] == CR && eol + 1 < n && bytes_[eol + 1] == LF ? 2 : 1);
+  // A raw field of a TAB list ends before any TAB, CR or LF.
+  shaped_ = separator == TAB && scratch_.empty() &&
+            std::none_of(pieces_.begin(), pieces_.end(), [](const Piece& piece) { return piece.decoded; });
+  for (const Piece& piece : pieces_)
+    fields.push_back((piece.decoded ? std::string_view(scratch_) : bytes_).substr(piece.at, piece.size));
+  return Result::Line;
+}
+
+ListBuilder::ListBuilder(BarcodeList& list, bool check13, std::shared_ptr<const std::string> source)
+    : list_(list), check13_(check13) {
+  list_ = BarcodeList{};
+  list_.source = std::move(source);
+  list_.records.reserve(LIST_CAPACITY);
+}
+
+void ListBuilder::AppendShaped(std::string_view value, std::string& out) {
+  if (!std::memchr(value.data(), TAB, value.size()) && !std::memchr(value.data(), CR, value.size())) {
+    out.append(value);
     return;
   }
-  Sink sink{out, r.textLength};
-  PutText(rest, *this, sink);
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == TAB) out += ' ';  // the scanner has no TAB; a spreadsheet cell shows it as a gap
+    else if (c != CR) out += c;
+    else if (i + 1 == value.size() || value[i + 1] != LF) out += LF;
+  }
+}
+
+// The first field is dropped when there is more than one; each further
+// field gives a title; the last only when it is not empty.
+void ListBuilder::Title(std::span<const std::string_view> fields) {
+  std::size_t column = 1;
+  for (std::size_t i = fields.size() > 1 ? 1 : 0; i < fields.size(); ++i, ++column) {
+    if (i + 1 == fields.size() && fields[i].empty()) break;
+    if (column > MAX_TITLES) break;  // titles past the table are dropped; their columns show bare values
+    std::string& title = list_.titles[column];
+    title.clear();
+    AppendShaped(fields[i], title);
+    title += ':';
+  }
+  for (std::size_t j = 1; j <= MAX_TITLES; ++j)
+    list_.titleBytes[j] = list_.titleBytes[j - 1] + static_cast<std::uint32_t>(list_.titles[j].size());
+  ListRecord record;
+  record.barcode.fill(BARCODE_FILL);  // entry 0 belongs to the title line and is not used
+  record.line = 1;
+  list_.records.push_back(record);
+  list_.lineCount = 1;
+  list_.lastLine = 1;
+}
+
+bool ListBuilder::Line(std::span<const std::string_view> fields, std::string& message, bool shaped) {
+  const std::size_t line = list_.lastLine + 1;
+  if (IsBlank(fields)) {
+    list_.lastLine = line;
+    ++list_.blankLines;
+    return true;
+  }
+  const bool separated = fields.size() > 1;
+  std::string_view barcode = separated ? fields[0] : std::string_view();
+  if (IsShownAsNumber(barcode)) {
+    message = FillInMessage(MSG_BARCODE_AS_NUMBER, {static_cast<long long>(line), barcode});
+    return false;
+  }
+  std::string shapedBarcode;
+  if (!shaped && std::any_of(barcode.begin(), barcode.end(), [](char c) { return c == TAB || c == CR; })) {
+    AppendShaped(barcode, shapedBarcode);
+    barcode = shapedBarcode;
+  }
+  const std::size_t p = barcode.size();
+  if (p > BARCODE_FIELD_SIZE) {
+    message = FillInMessage(MSG_BARCODE_TOO_LONG, static_cast<long long>(line));
+    return false;
+  }
+  if (check13_ && p < BARCODE_FIELD_SIZE) {
+    message = FillInMessage(MSG_BARCODE_TOO_SHORT, static_cast<long long>(line));
+    return false;
+  }
+  if (separated && p == 0) return true;  // no barcode: the line is skipped and takes no number
+  list_.lastLine = line;
+  ++list_.lineCount;
+  if (list_.records.size() >= LIST_CAPACITY) return true;
+  ListRecord record;
+  record.barcode.fill(BARCODE_FILL);
+  std::memcpy(record.barcode.data(), barcode.data(), p);
+  record.line = static_cast<std::uint32_t>(line);
+  // The last field only counts when it is not empty, so a trailing
+  // separator adds nothing.
+  std::size_t first = separated ? 1 : 0, end = fields.size();
+  if (end > first && fields[end - 1].empty()) --end;
+  const std::size_t count = end - first;
+  std::string_view own;
+  if (shaped && list_.source) {
+    // A plain line's values are its bytes after the barcode: nothing is copied.
+    record.values = ListRecord::Values::InSource;
+    const char* from = count ? fields[first].data() : list_.source->data();
+    own = std::string_view(
+        from, count ? static_cast<std::size_t>(fields[end - 1].data() + fields[end - 1].size() - from) : 0);
+    record.valuesAt = static_cast<std::uint32_t>(from - list_.source->data());
+  } else {
+    std::string& values = list_.values;
+    record.values = ListRecord::Values::Decoded;
+    record.valuesAt = static_cast<std::uint32_t>(values.size());
+    for (std::size_t i = first; i < end; ++i) {
+      if (i > first) values += TAB;
+      if (shaped) values += fields[i];
+      else AppendShaped(fields[i], values);
+    }
+    own = std::string_view(values).substr(record.valuesAt);
+  }
+  record.valuesSize = static_cast<std::uint32_t>(own.size());
+  // n values give n titles, the values and n LFs.
+  const std::size_t total = count ? list_.titleBytes[std::min(count, MAX_TITLES)] + record.valuesSize + 1 : 0;
+  if (total <= MAX_TEXT_LENGTH) {
+    record.textLength = static_cast<std::uint8_t>(total);
+  } else {
+    std::uint8_t head[MAX_TEXT_LENGTH + 1];
+    PutTabText(own, list_, head, sizeof head);
+    record.textLength = static_cast<std::uint8_t>(KeptLength(reinterpret_cast<const char*>(head), total));
+    if (list_.textsCut++ == 0) list_.firstCutLine = line;
+  }
+  list_.records.push_back(record);
+  return true;
+}
+
+bool ListBuilder::Finish(std::string& message) {
+  if (list_.RecordCount() > 0) return true;
+  message = MSG_EMPTY_LIST;  // clearing a scanner is the erase job's
+  return false;
+}
+
+void BarcodeList::WriteText(std::size_t k, std::uint8_t* out) const {
+  const ListRecord& r = records[k];
+  const std::string_view from = r.values == ListRecord::Values::InSource ? std::string_view(*source) : values;
+  const std::string_view own = from.substr(r.valuesAt, r.valuesSize);
+  if (r.values == ListRecord::Values::WholeText) std::memcpy(out, own.data(), r.textLength);
+  else PutTabText(own, *this, out, r.textLength);
 }
 
 std::string BarcodeList::Text(std::size_t k) const {
@@ -367,33 +380,48 @@ std::string BarcodeList::Text(std::size_t k) const {
   return text;
 }
 
-void BarcodeList::AddWholeText(std::string_view barcode, std::string_view text) {
-  syntax = ListSyntax::WholeText;
-  if (records.empty()) AddTitleRecord(*this);
-  if (!storage || storage.use_count() > 1) storage = std::make_shared<std::string>(Bytes());
+void BarcodeList::AddWholeText(std::string_view barcode, std::string_view text, std::size_t line) {
+  if (records.empty()) {
+    ListRecord title;
+    title.barcode.fill(BARCODE_FILL);
+    records.push_back(title);
+    lineCount = 1;
+    lastLine = 1;
+  }
   ListRecord record;
   record.barcode = MakeBarcodeField(barcode);
-  record.restBegin = static_cast<std::uint32_t>(storage->size());
-  *storage += text;
-  record.restEnd = static_cast<std::uint32_t>(storage->size());
-  std::string head(text.substr(0, MAX_TEXT_LENGTH + 1));
-  record.textLength = static_cast<std::uint8_t>(
-      KeptLength(reinterpret_cast<const std::uint8_t*>(head.data()), text.size()));
+  record.values = ListRecord::Values::WholeText;
+  record.line = static_cast<std::uint32_t>(line ? line : lastLine + 1);
+  record.valuesAt = static_cast<std::uint32_t>(values.size());
+  record.textLength = static_cast<std::uint8_t>(KeptLength(text.data(), text.size()));
+  record.valuesSize = record.textLength;
+  values.append(text.substr(0, record.textLength));
   records.push_back(record);
+  lastLine = record.line;
   ++lineCount;
 }
 
-bool ParseBarcodeList(std::string bytes, const ListOptions& options, BarcodeList& list, std::string& message) {
-  list = BarcodeList{};
-  list.syntax = options.syntax;
-  list.storage = std::make_shared<std::string>(std::move(bytes));
-  return Parse(list, options.check13, message);
-}
-
-bool ParseBarcodeList(std::string_view bytes, bool check13, BarcodeList& list, std::string& message) {
-  ListOptions options;
-  options.check13 = check13;
-  return ParseBarcodeList(std::string(bytes), options, list, message);
+bool ParseBarcodeList(std::string file, const ListOptions& options, BarcodeList& list, std::string& message) {
+  auto source = std::make_shared<const std::string>(std::move(file));
+  const std::string_view bytes = *source;
+  ListBuilder builder(list, options.check13, std::move(source));
+  if (bytes.empty()) {
+    message = MSG_EMPTY_FILE;
+    return false;
+  }
+  ListTokenizer tokenizer(bytes, ChooseListSyntax(bytes, options));
+  std::vector<std::string_view> fields;
+  for (bool title = true;; title = false) {
+    switch (tokenizer.Next(fields)) {
+      case ListTokenizer::Result::End: return builder.Finish(message);
+      case ListTokenizer::Result::Unclosed:
+        message = FillInMessage(MSG_BAD_CSV, LineOfOffset(bytes, tokenizer.UnclosedAt()));
+        return false;
+      case ListTokenizer::Result::Line: break;
+    }
+    if (title) builder.Title(fields);
+    else if (!builder.Line(fields, message, tokenizer.Shaped())) return false;
+  }
 }
 
 bool ReadBarcodeList(const std::string& fileName, const ListOptions& options, BarcodeList& list, const char*& readAs,
@@ -490,8 +518,8 @@ bool FindDuplicateBarcode(const BarcodeList& list, const std::vector<std::uint32
     while (at + 1 < order.size() && same(at)) ++at;
   }
   if (bestI == 0) return false;
-  pair.firstLine = list.LineOf(bestI);
-  pair.secondLine = list.LineOf(bestJ);
+  pair.firstLine = list.records[bestI].line;
+  pair.secondLine = list.records[bestJ].line;
   return true;
 }
 

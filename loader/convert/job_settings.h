@@ -10,7 +10,9 @@
 struct JobSettings {
   std::string listPath;                        // the barcode list to read
   bool check13 = true;                         // barcodes must be exactly 13 bytes
-  bool csv = false;                            // every list comma-separated, else only a *.csv one
+  bool csv = false;                            // every list read as a *.csv one is
+  ListSeparator separator = ListSeparator::Auto;
+  bool literalQuotes = false;                  // quotes in TAB lists are ordinary bytes
   ListEncoding encoding = ListEncoding::Auto;  // what the list's bytes are read as
   std::string sheet;                           // a workbook's sheet to read; empty: the first
   bool update = false;                         // a load rewrites only the sectors that differ
@@ -20,7 +22,9 @@ struct JobSettings {
   ListOptions ListReading() const {
     ListOptions options;
     options.check13 = check13;
-    options.syntax = csv || IsCsvFileName(listPath) ? ListSyntax::Csv : ListSyntax::Tab;
+    options.csv = csv || IsCsvFileName(listPath);
+    options.separator = separator;
+    options.literalQuotes = literalQuotes;
     options.encoding = encoding;
     options.sheet = sheet;
     return options;

@@ -1,7 +1,9 @@
 #include "loader/convert/list_encoding.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "format/text_encoding.h"
 #include "format/utf8.h"
@@ -12,30 +14,113 @@ namespace {
 constexpr char UTF8_NAME[] = "UTF-8";
 constexpr char UTF16LE_NAME[] = "UTF-16LE";
 constexpr char UTF16BE_NAME[] = "UTF-16BE";
+constexpr char GB18030_NAME[] = "GB18030";
+constexpr char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";  // U+FEFF in UTF-8
 
-bool HasLongSequence(std::string_view utf8) {
-  return std::any_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE0; });
+// Whether eight bytes at `at` are ASCII: most of a list is digits and
+// separators, so the checks below skip them a word at a time.
+bool AsciiWord(std::string_view text, std::size_t at) {
+  std::uint64_t word;
+  if (at + 8 > text.size()) return false;
+  std::memcpy(&word, text.data() + at, 8);
+  return (word & 0x8080808080808080ULL) == 0;
 }
 
-// The line (1-based) of a byte offset in the UTF-8 text.
-long long LineAt(std::string_view utf8, std::size_t offset) {
-  return 1 + std::count(utf8.begin(), utf8.begin() + static_cast<long>(std::min(offset, utf8.size())), '\n');
+bool IsAscii(std::string_view text) {
+  std::size_t i = 0;
+  while (AsciiWord(text, i)) i += 8;
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
 }
 
-bool BadText(std::string_view utf8Before, const char* name, std::string& message) {
-  message = FillInMessage(MSG_BAD_ENCODING, {LineAt(utf8Before, utf8Before.size()), name});
+// Valid UTF-8 that is more likely UTF-8 than GBK.
+bool LooksLikeUtf8(std::string_view utf8) {
+  std::size_t pairs = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (AsciiWord(utf8, i)) {
+      i += 7;
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b >= 0xE0) return true;
+    if (b >= 0xC0 && ++pairs >= 8) return true;
+  }
+  return false;
+}
+
+bool BadText(std::string_view before, const char* name, std::string& message) {
+  message = FillInMessage(MSG_BAD_ENCODING, {LineOfOffset(before, before.size()), name});
   return false;
 }
 
 bool Utf8ListToGbk(std::string_view utf8, const char* name, std::string& gbk, std::string& message) {
+  std::string unmarked;
+  if (utf8.find(BYTE_ORDER_MARK) != std::string_view::npos) {
+    unmarked.reserve(utf8.size());
+    for (std::size_t at = 0;;) {
+      const std::size_t mark = utf8.find(BYTE_ORDER_MARK, at);
+      unmarked.append(utf8.substr(at, mark - at));
+      if (mark == std::string_view::npos) break;
+      at = mark + 3;
+    }
+    utf8 = unmarked;
+  }
   std::size_t bad = 0;
   if (Utf8ToGbk(utf8, gbk, &bad)) return true;
   const std::size_t n = Utf8SequenceLength(utf8, bad);
   if (n == 0) return BadText(utf8.substr(0, bad), name, message);
   char hex[16];
   std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(Utf8CodePoint(utf8, bad)));
-  message = FillInMessage(MSG_NOT_IN_GBK, {LineAt(utf8, bad), utf8.substr(bad, n), hex});
+  message = FillInMessage(MSG_NOT_IN_GBK, {LineOfOffset(utf8, bad), utf8.substr(bad, n), hex});
   return false;
+}
+
+bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool IsGbkTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+
+// Every byte is ASCII or one half of a GBK pair. The bytes shown for a
+// failure are a GB18030 four-byte sequence whole, else the pair or the byte.
+bool CheckGbk(std::string_view file, std::string& message) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(file[i]); };
+  const std::size_t n = file.size();
+  std::size_t i = 0;
+  constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
+  const auto hasZeroByte = [&](std::uint64_t v) { return ((v - ONES) & ~v & HIGH) != 0; };
+  while (i < n) {
+    if (AsciiWord(file, i)) {
+      i += 8;
+      continue;
+    }
+    // Eight bytes of 0x81..0xFE from a lead byte on are four GBK pairs:
+    // Chinese text, skipped a word at a time.
+    std::uint64_t word;
+    if (i + 8 <= n && (std::memcpy(&word, file.data() + i, 8), (word & HIGH) == HIGH) && !hasZeroByte(word ^ HIGH) &&
+        !hasZeroByte(~word)) {
+      i += 8;
+      continue;
+    }
+    if (at(i) < 0x80) {
+      ++i;
+      continue;
+    }
+    if (IsGbkLead(at(i)) && i + 1 < n && IsGbkTrail(at(i + 1))) {
+      i += 2;
+      continue;
+    }
+    const bool fourBytes = IsGbkLead(at(i)) && i + 3 < n && at(i + 1) >= 0x30 && at(i + 1) <= 0x39 &&
+                           IsGbkLead(at(i + 2)) && at(i + 3) >= 0x30 && at(i + 3) <= 0x39;
+    const std::size_t shown = fourBytes ? 4 : IsGbkLead(at(i)) && i + 1 < n ? 2 : 1;
+    std::string hex;
+    for (std::size_t k = 0; k < shown; ++k) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, k ? " %02X" : "%02X", at(i + k));
+      hex += byte;
+    }
+    message = FillInMessage(MSG_NOT_GBK, {LineOfOffset(file, i), hex});
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -50,16 +135,32 @@ bool ParseListEncoding(std::string_view name, ListEncoding& encoding) {
   const std::string lower = AsciiLowerCase(name);
   if (lower == "auto") encoding = ListEncoding::Auto;
   else if (lower == "gbk") encoding = ListEncoding::Gbk;
+  else if (lower == "gb18030") encoding = ListEncoding::Gb18030;
   else if (lower == "utf-8" || lower == "utf8") encoding = ListEncoding::Utf8;
   else if (lower == "utf-16" || lower == "utf16") encoding = ListEncoding::Utf16;
   else return false;
   return true;
 }
 
+long long LineOfOffset(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  long long line = 1;
+  for (std::size_t i = 0; i < offset; ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++line;
+  return line;
+}
+
 bool ListToGbk(std::string_view file, ListEncoding asked, std::string& gbk, const char*& readAs, std::string& message) {
   readAs = nullptr;
-  if (asked == ListEncoding::Gbk) return true;
-  const bool utf8Mark = file.starts_with("\xEF\xBB\xBF");
+  if (asked == ListEncoding::Gbk) return CheckGbk(file, message);
+  if (asked == ListEncoding::Gb18030) {
+    readAs = GB18030_NAME;
+    std::string utf8;
+    std::size_t bad = 0;
+    if (!Gb18030ToUtf8(file, utf8, &bad)) return BadText(file.substr(0, bad), readAs, message);
+    return Utf8ListToGbk(utf8, readAs, gbk, message);
+  }
+  const bool utf8Mark = file.starts_with(BYTE_ORDER_MARK);
   const bool leMark = file.starts_with("\xFF\xFE"), beMark = file.starts_with("\xFE\xFF");
 
   if (asked == ListEncoding::Utf16 || (asked == ListEncoding::Auto && (leMark || beMark))) {
@@ -73,7 +174,8 @@ bool ListToGbk(std::string_view file, ListEncoding asked, std::string& gbk, cons
 
   std::string_view text = utf8Mark ? file.substr(3) : file;
   const std::size_t valid = ValidUtf8Prefix(text);
-  if (asked == ListEncoding::Auto && !utf8Mark && (valid < text.size() || !HasLongSequence(text))) return true;
+  if (asked == ListEncoding::Auto && !utf8Mark && (valid < text.size() || !LooksLikeUtf8(text)))
+    return (valid == text.size() && IsAscii(text)) || CheckGbk(file, message);
   readAs = UTF8_NAME;
   if (valid < text.size()) return BadText(text.substr(0, valid), readAs, message);
   return Utf8ListToGbk(text, readAs, gbk, message);

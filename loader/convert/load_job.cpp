@@ -36,6 +36,7 @@ bool ConvertBarcodeList(const JobSettings& settings, std::size_t* imageEnd) {
   const std::size_t records = list.RecordCount();
   Log(FillInMessage(MSG_RECORD_COUNT, static_cast<long long>(records)));
   if (records > MAX_RECORDS) return Fail(MSG_TOO_MANY_RECORDS);
+  if (list.blankLines) Log(FillInMessage(MSG_BLANK_LINES, static_cast<long long>(list.blankLines)));
   if (list.textsCut)
     Log(FillInMessage(MSG_TEXTS_CUT, static_cast<long long>(list.firstCutLine), static_cast<long long>(list.textsCut)));
 

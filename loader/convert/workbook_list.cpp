@@ -110,7 +110,6 @@ bool IsWorkbookFile(std::string_view bytes) { return workbook::LooksLikeWorkbook
 
 bool ReadWorkbookList(std::string_view bytes, const ListOptions& options, BarcodeList& list, std::string& message) {
   list = BarcodeList{};
-  list.syntax = ListSyntax::WholeText;
   RowCollector rows;
   std::string sheet;
   switch (workbook::ReadWorkbook(bytes, options.sheet, rows, sheet)) {
@@ -141,12 +140,11 @@ bool ReadWorkbookList(std::string_view bytes, const ListOptions& options, Barcod
       std::replace(titles[j].begin(), titles[j].end(), '\n', ' ');
     }
   }
-  list.storage = std::make_shared<std::string>();
-  list.storage->reserve(gbk.size() + gbk.size() / 2);
-  list.lineNumbers.reserve(rows.rows.size());
-  list.lineNumbers.push_back(rows.rows[0].number);
+  list.values.reserve(gbk.size() + gbk.size() / 2);
   ListRecord title;
   title.barcode.fill(BARCODE_FILL);  // entry 0 belongs to the title row
+  title.line = rows.rows[0].number;
+  list.lastLine = title.line;
   list.records.reserve(std::min(rows.rows.size(), LIST_CAPACITY));
   list.records.push_back(title);
   list.lineCount = 1;
@@ -167,8 +165,7 @@ bool ReadWorkbookList(std::string_view bytes, const ListOptions& options, Barcod
       text += '\n';
     }
     if (text.size() > MAX_TEXT_LENGTH && list.textsCut++ == 0) list.firstCutLine = mark.number;
-    list.AddWholeText(barcode, text);
-    list.lineNumbers.push_back(mark.number);
+    list.AddWholeText(barcode, text, mark.number);
   }
   list.lineCount += rows.uncounted;
   list.sheet = sheet;

@@ -413,7 +413,7 @@ read-failed|"$Q" save --virtual=loading,flash="$work/update.bin",mute-after=3
 timeout|"$Q" verify "$list" --virtual=loading,flash="$work/update.bin",stall-after=3
 encoding|"$Q" convert "$work/emoji.txt"
 bad-list|"$Q" convert "$work/open.csv"
-bad-list|"$Q" convert --csv "$list"
+bad-list|"$Q" convert --separator comma "$list"
 EOF_KEYWORDS
 
 # --- option rules --------------------------------------------------------
@@ -450,7 +450,7 @@ empty --virtual=|quenlar-cli: --virtual needs OPTIONS after '='|"$Q" erase --vir
 flag with a value|quenlar-cli: --no-check13 takes no value|"$Q" convert "$list" --no-check13=yes
 unknown option|quenlar-cli: unknown option --bogus|"$Q" convert --bogus "$list"
 option after --|quenlar-cli: usage: quenlar-cli erase [DEVICE]|"$Q" erase -- --virtual
-two lists|quenlar-cli: usage: quenlar-cli convert [--no-check13] [--csv] [--encoding ENCODING] [--sheet NAME] [-o IMAGE] LIST|"$Q" convert "$list" "$list"
+two lists|quenlar-cli: usage: quenlar-cli convert [--no-check13] [--csv] [--separator SEPARATOR] [--literal-quotes] [--encoding ENCODING] [--sheet NAME] [-o IMAGE] LIST|"$Q" convert "$list" "$list"
 tessaloom empty --device|tessaloom-cli: --device needs PATH, not an empty one|"$T" --device ""
 tessaloom --virtual twice|tessaloom-cli: --virtual is given twice|"$T" --virtual=normal --virtual
 tessaloom both devices|tessaloom-cli: --virtual and --device exclude each other|"$T" --virtual --device /dev/hidraw0

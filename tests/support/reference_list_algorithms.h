@@ -9,7 +9,7 @@ inline bool ReferenceFindDuplicate(const BarcodeList& list, DuplicatePair& pair)
   for (std::size_t i = 1; i < n; ++i)
     for (std::size_t j = i + 1; j <= n; ++j)
       if (list.records[i].barcode == list.records[j].barcode) {
-        pair = {i + 1, j + 1};
+        pair = {list.records[i].line, list.records[j].line};
         return true;
       }
   return false;

@@ -11,10 +11,20 @@ namespace {
 std::string Field(const BarcodeField& f) { return std::string(f.begin(), f.end()); }
 std::string Filled(std::string barcode) { return barcode + std::string(13 - barcode.size(), '\xFF'); }
 
+ListOptions Checking(bool check13, ListSeparator separator = ListSeparator::Auto, bool csv = false,
+                     bool literalQuotes = false) {
+  ListOptions options;
+  options.check13 = check13;
+  options.separator = separator;
+  options.csv = csv;
+  options.literalQuotes = literalQuotes;
+  return options;
+}
+
 BarcodeList Parse(const std::string& bytes, bool check13, std::string* message = nullptr) {
   BarcodeList list;
   std::string m;
-  EXPECT_TRUE(ParseBarcodeList(bytes, check13, list, m)) << m;
+  EXPECT_TRUE(ParseBarcodeList(bytes, Checking(check13), list, m)) << m;
   if (message) *message = m;
   return list;
 }
@@ -22,7 +32,7 @@ BarcodeList Parse(const std::string& bytes, bool check13, std::string* message =
 std::string ParseError(const std::string& bytes, bool check13) {
   BarcodeList list;
   std::string m;
-  EXPECT_FALSE(ParseBarcodeList(bytes, check13, list, m));
+  EXPECT_FALSE(ParseBarcodeList(bytes, Checking(check13), list, m));
   return m;
 }
 
@@ -44,6 +54,9 @@ struct TextCase {
   std::string file;
   bool check13;
   std::vector<std::pair<std::string, std::string>> records;  // barcode field, text
+  ListSeparator separator = ListSeparator::Auto;
+  bool csv = false;  // the list is named *.csv
+  bool literalQuotes = false;
   friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -51,7 +64,10 @@ class BarcodeListText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(BarcodeListText, BuildsFieldsAndTexts) {
   const TextCase& c = GetParam();
-  BarcodeList list = Parse(c.file, c.check13);
+  BarcodeList list;
+  std::string message;
+  ASSERT_TRUE(ParseBarcodeList(c.file, Checking(c.check13, c.separator, c.csv, c.literalQuotes), list, message))
+      << message;
   ASSERT_EQ(list.RecordCount(), c.records.size());
   for (std::size_t k = 0; k < c.records.size(); ++k) {
     EXPECT_EQ(Field(list.records[k + 1].barcode), c.records[k].first) << "record " << k + 1;
@@ -81,13 +97,75 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"6901234567892", ":A\nPrice:B\n"}}},
         TextCase{
             "NoTabWithoutCheckIsAllFill", "Code\tName\n6901234567892\n", false, {{Filled(""), "Name:6901234567892\n"}}},
-        TextCase{
-            "EmptyLineWithoutCheck", "Code\tName\n\n123\tA\n", false, {{Filled(""), ""}, {Filled("123"), "Name:A\n"}}},
+        TextCase{"BlankLinesAreSkippedBothWays",
+                 "Code\tName\n\n6901234567892\tA\n \t \n\t\n",
+                 true,
+                 {{"6901234567892", "Name:A\n"}}},
         TextCase{"CrLfAndMissingLastLineEnd",
                  "Code\tName\r\n123\tA\r\n456\tB",
                  false,
                  {{Filled("123"), "Name:A\n"}, {Filled("456"), "Name:B\n"}}},
-        TextCase{"LoneCrIsAByte", "Code\tName\n123\tA\rB\n", false, {{Filled("123"), "Name:A\rB\n"}}},
+        TextCase{"LoneCrEndsALine",
+                 "Code\tName\r123\tA\r456\tB\r",
+                 false,
+                 {{Filled("123"), "Name:A\n"}, {Filled("456"), "Name:B\n"}}},
+        // Spreadsheet quoting in TAB lists.
+        TextCase{"QuotedFieldLosesItsQuotes",
+                 "Code\tName\tPrice\n6901234567892\t\"Oreo \"\"Choc\"\" Cake\"\t2.00\n",
+                 true,
+                 {{"6901234567892", "Name:Oreo \"Choc\" Cake\nPrice:2.00\n"}}},
+        TextCase{"QuotedTabIsOneSpace",
+                 "Code\tName\tPrice\n6901234567892\t\"A\tB\"\t2.00\n",
+                 true,
+                 {{"6901234567892", "Name:A B\nPrice:2.00\n"}}},
+        TextCase{"QuotedLineBreakIsAScreenLine",
+                 "Code\tName\tPrice\r\n6901234567892\t\"A\r\nB\rC\nD\"\t2.00\r\n6901234567908\tE\t1\r\n",
+                 true,
+                 {{"6901234567892", "Name:A\nB\nC\nD\nPrice:2.00\n"}, {"6901234567908", "Name:E\nPrice:1\n"}}},
+        TextCase{"EveryFieldQuoted",
+                 "\"Code\"\t\"Name\"\t\"\"\n\"6901234567892\"\t\"A\"\t\"\"\n",
+                 true,
+                 {{"6901234567892", "Name:A\n"}}},
+        TextCase{"FieldsNotQuotedWholeStayAsTheyAre",
+                 "Code\tName\tSize\tNote\n6901234567892\t\"A\"B\t5\" \"x\"\t\"open\n6901234567908\t\"x\"y\n",
+                 true,
+                 {{"6901234567892", "Name:\"A\"B\nSize:5\" \"x\"\nNote:\"open\n"}, {"6901234567908", "Name:\"x\"y\n"}}},
+        TextCase{"LiteralQuotesKeepEveryByte",
+                 "Code\tName\n6901234567892\t\"A\"\"B\"\n",
+                 true,
+                 {{"6901234567892", "Name:\"A\"\"B\"\n"}},
+                 ListSeparator::Auto,
+                 false,
+                 true},
+        // The separator of a CSV list.
+        TextCase{"CsvTabInAValueIsOneSpace",
+                 "Code,Name\n6901234567892,A\tB\n",
+                 true,
+                 {{"6901234567892", "Name:A B\n"}},
+                 ListSeparator::Auto,
+                 true},
+        TextCase{"CsvWithTabsIsReadAsTabs",
+                 "Code\tName,full\tPrice\n6901234567892\t\"A\"\"\"\t1,5\n",
+                 true,
+                 {{"6901234567892", "Name,full:A\"\nPrice:1,5\n"}},
+                 ListSeparator::Auto,
+                 true},
+        TextCase{"CsvWithSemicolonsIsReadAsSemicolons",
+                 "Code;\"Name, full\";Price, each\r\n6901234567892;\"A;B\";1,5\r\n",
+                 true,
+                 {{"6901234567892", "Name, full:A;B\nPrice, each:1,5\n"}},
+                 ListSeparator::Auto,
+                 true},
+        TextCase{"SeparatorAsked",
+                 "Code;Name,full\n6901234567892;A,B\n",
+                 true,
+                 {{"6901234567892", "Name,full:A,B\n"}},
+                 ListSeparator::Semicolon},
+        TextCase{"SeparatorAskedOverTheName",
+                 "Code,Name\n6901234567892,A\n",
+                 true,
+                 {{"6901234567892", "Name:A\n"}},
+                 ListSeparator::Comma},
         TextCase{"SpacesAreOrdinary", "Code\tName\n12 3\tA B\n", false, {{Filled("12 3"), "Name:A B\n"}}},
         TextCase{"GbkBytesCountAsBytes",
                  "Code\tName\n\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\x31\t\xCB\xAE\n",
@@ -122,7 +200,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ErrorCase{"FourteenBytesChecked", "T\tN\n69012345678921\tA\n", true, kTooLong2},
                       ErrorCase{"FourteenBytesUnchecked", "T\tN\n69012345678921\tA\n", false, kTooLong2},
                       ErrorCase{"NoTabWhileChecked", "T\tN\n6901234567892\n", true, kTooShort2},
-                      ErrorCase{"EmptyLineWhileChecked", "T\tN\n\n", true, kTooShort2},
                       ErrorCase{"LeadingTabWhileChecked", "T\tN\n\tA\n", true, kTooShort2},
                       ErrorCase{"ShortWhileChecked", "T\tN\n123\tA\n", true, kTooShort2},
                       ErrorCase{"SevenGbkCharactersAre14Bytes",
@@ -130,16 +207,23 @@ INSTANTIATE_TEST_SUITE_P(
                                 kTooLong2},
                       ErrorCase{"NumberedAfterSkippedLine", "T\tN\n\tskip\n123\tA\n12345678901234\tB\n", false,
                                 "第3行的条码大于13位,请调整后再重新生成\r\n"},
-                      ErrorCase{"NoLineAtAll", "", false, MSG_EMPTY_FILE}),
+                      ErrorCase{"NoLineAtAll", "", false, MSG_EMPTY_FILE},
+                      ErrorCase{"OnlyATitleLine", "Code\tName\n", true, MSG_EMPTY_LIST},
+                      ErrorCase{"OnlyBlankLines", "\r\n\r\n \t\r\n", false, MSG_EMPTY_LIST},
+                      ErrorCase{"OnlySkippedLines", "T\tN\n\tA\n", false, MSG_EMPTY_LIST},
+                      ErrorCase{"ShownAsNumber", "T\tN\n6.92046E+12\tA\n", true,
+                                "第2行的条码“6.92046E+12”被电子表格显示成了数字，请把条码列设为文本格式后，再导出"},
+                      ErrorCase{"ShownAsNumberUnchecked", "T\tN\n\n6901234567892\tA\n6.95074E+012\tB\n", false,
+                                "第4行的条码“6.95074E+012”被电子表格显示成了数字，请把条码列设为文本格式后，再导出"},
+                      ErrorCase{"ShownAsNumberQuoted", "T\tN\n\"6E+12\"\tA\n", false,
+                                "第2行的条码“6E+12”被电子表格显示成了数字，请把条码列设为文本格式后，再导出"},
+                      ErrorCase{"NumberLikeButNotShownIsABarcode", "T\tN\n6.9E12\tA\n", true, kTooShort2},
+                      ErrorCase{"NumberedAfterAQuotedLineBreak", "T\tN\n6901234567892\t\"A\nB\"\n123\tC\n", true,
+                                "第3行的条码小于13位,请调整后再重新生成\r\n"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(BarcodeList, ThirteenBytesPassBothWays) {
   for (bool check13 : {true, false}) EXPECT_EQ(Parse("T\tN\n6901234567892\tA\n", check13).RecordCount(), 1u);
-}
-
-TEST(BarcodeList, OnlyATitleLineHasNoRecords) {
-  EXPECT_EQ(Parse("Code\tName\n", true).RecordCount(), 0u);
-  EXPECT_EQ(Parse("\n", true).RecordCount(), 0u);
 }
 
 TEST(BarcodeList, TitlesPastTheTableAreDroppedAndNothingOverflows) {
@@ -188,7 +272,6 @@ TEST(FindDuplicateBarcode, NamesTheFirstPairInPairwiseOrder) {
       {{"1", "7", "2", "7", "7"}, true, 3, 5},
       // 123 and 1230 differ; so do 123 and filled blanks
       {{"123", "1230", "12"}, false, 0, 0},
-      {{}, false, 0, 0},
   };
   for (const Case& c : cases) {
     DuplicatePair pair;
@@ -200,12 +283,19 @@ TEST(FindDuplicateBarcode, NamesTheFirstPairInPairwiseOrder) {
   }
 }
 
-TEST(FindDuplicateBarcode, TwoEmptyLinesAreEqual) {
-  BarcodeList list = Parse("T\tN\n\n123\tA\n\n", false);
+TEST(FindDuplicateBarcode, BlankLinesKeepTheirNumbersSkippedLinesDoNot) {
+  // Lines 2 and 4 are blank, line 6 begins with a TAB (skipped, numbered as
+  // the line after it): the equal barcodes are on lines 3 and 6.
+  BarcodeList list = Parse("T\tN\n\n123\tA\n\t \n7\tB\n\tC\n123\tD\n", false);
+  EXPECT_EQ(list.blankLines, 2u);
   DuplicatePair pair;
   ASSERT_TRUE(FindDuplicateBarcode(list, pair));
-  EXPECT_EQ(pair.firstLine, 2u);
-  EXPECT_EQ(pair.secondLine, 4u);
+  EXPECT_EQ(pair.firstLine, 3u);
+  EXPECT_EQ(pair.secondLine, 6u);
+  DuplicatePair plain;
+  ASSERT_TRUE(ReferenceFindDuplicate(list, plain));
+  EXPECT_EQ(plain.firstLine, 3u);
+  EXPECT_EQ(plain.secondLine, 6u);
 }
 
 // Random lists over a tiny alphabet, so that duplicates and shared prefixes

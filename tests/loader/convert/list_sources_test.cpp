@@ -123,6 +123,16 @@ TEST_F(ListSources, EachEncodingAndSeparatorGivesTheOriginalsImage) {
        ListEncoding::Utf16, "UTF-16LE"},
       {"UTF-8 asked for", "forced.txt", kOriginalUtf8, false, ListEncoding::Utf8, "UTF-8"},
       {"GBK asked for", "gbk.txt", Gbk(kOriginalUtf8), false, ListEncoding::Gbk, nullptr},
+      {"GB18030 asked for", "gb18030.txt", Gbk(kOriginalUtf8), false, ListEncoding::Gb18030, "GB18030"},
+      {"UTF-16 with its mark repeated inside", "marks.txt",
+       Utf16(kOriginalUtf8.substr(0, 20), false, true) + Utf16("\xEF\xBB\xBF" + kOriginalUtf8.substr(20), false, false),
+       false, ListEncoding::Auto, "UTF-16LE"},
+      {"UTF-8 with a mark inside", "mark8.txt", "\xEF\xBB\xBF" + kOriginalUtf8 + "\xEF\xBB\xBF", false,
+       ListEncoding::Auto, "UTF-8"},
+      {"CR line ends", "mac.txt",
+       Gbk("条码\t品名\t价格\r6901234567892\t矿泉水\t2,50\r6901234567908\t面包 \"全麦\"\t5.50\r"
+           "6901234567915\t水\t1\r"),
+       false, ListEncoding::Auto, nullptr},
       {"CSV in GBK by its name", "list.CSV", Gbk(kCsvUtf8), false, ListEncoding::Auto, nullptr},
       {"CSV in GBK by --csv", "list.txt", Gbk(kCsvUtf8), true, ListEncoding::Auto, nullptr},
       {"CSV in UTF-8 with a mark", "list.csv", "\xEF\xBB\xBF" + kCsvUtf8, false, ListEncoding::Auto, "UTF-8"},
@@ -143,6 +153,30 @@ TEST_F(ListSources, AQuotedLineBreakIsPartOfItsValue) {
   const Outcome csv = Convert("breaks.csv", "Code,Name\r\n6901234567892,\"A\r\nB\"\r\n");
   ASSERT_TRUE(tabs.ok && csv.ok);
   EXPECT_TRUE(csv.image == tabs.image);
+}
+
+TEST_F(ListSources, UnmarkedUtf8WithEightTwoByteCharactersIsUtf8) {
+  // No three-byte sequence, but eight two-byte ones: no GBK list is valid
+  // UTF-8 that long.
+  const std::string utf8 =
+      "Code\tName\n6901234567892\tCaf\xC3\xA9 cr\xC3\xA8me \xC3\xA0 la mode\n"
+      "6901234567908\tpur\xC3\xA9"
+      "e souffl\xC3\xA9 \xC3\xA9"
+      "clair M\xC3\xBCller \xC3\xBC"
+      "ber\n";
+  const Outcome got = Convert("french.txt", utf8);
+  ASSERT_TRUE(got.ok) << got.logs.back();
+  EXPECT_EQ(got.logs, (std::vector<std::string>{"文件为UTF-8编码，已转换为GBK", "有2条", "正在检测是否有相同条码",
+                                                "正在转换中...", "转换完成!"}));
+  EXPECT_TRUE(got.image == Convert("french-gbk.txt", Gbk(utf8)).image);
+  // One pair fewer and it stays GBK, as the bytes were.
+  const std::string seven =
+      "Code\tName\n6901234567892\tCaf\xC3\xA9 cr\xC3\xA8me \xC3\xA0\n"
+      "6901234567908\tpur\xC3\xA9"
+      "e \xC3\xA9 M\xC3\xBCller \xC3\xBC\n";
+  const Outcome gbk = Convert("seven.txt", seven);
+  ASSERT_TRUE(gbk.ok);
+  EXPECT_EQ(gbk.logs.front(), "有2条");
 }
 
 TEST_F(ListSources, ShortGbkTextsThatAreValidUtf8StayGbk) {
@@ -183,6 +217,17 @@ TEST_F(ListSources, WhatCannotBeReadFailsWithItsMessageAndWritesNothing) {
        "第2行不是有效的UTF-16LE文字，请检查文件的编码后，再生成"},
       {"UTF-16 with a lone surrogate", "lone.txt", Utf16("C\n", true, true) + std::string("\xD8\x3D\x00\x41", 4),
        ListEncoding::Auto, "第2行不是有效的UTF-16BE文字，请检查文件的编码后，再生成"},
+      {"GB18030 read as GBK", "gb18030.txt", "Code\tName\n6901234567892\t\xBF\xC9\xBF\xDA\x81\x30\x85\x33\xBE\xAD\n",
+       ListEncoding::Auto, "第2行的字节“81 30 85 33”不是GBK编码，请检查文件的编码后，再生成"},
+      {"GB18030 asked to be GBK", "gb18030.txt", "Code\tName\r\n\r\n6901234567892\t\xBF\xC9\x81\x30\x85\x33\n",
+       ListEncoding::Gbk, "第3行的字节“81 30 85 33”不是GBK编码，请检查文件的编码后，再生成"},
+      {"a lead byte without a trail", "cut.txt", "Code\tName\r6901234567892\t\xBF\xC9\xBF\t1\r", ListEncoding::Auto,
+       "第2行的字节“BF 09”不是GBK编码，请检查文件的编码后，再生成"},
+      {"a lead byte at the end", "end.txt", "Code\tName\n6901234567892\t\xBF", ListEncoding::Auto,
+       "第2行的字节“BF”不是GBK编码，请检查文件的编码后，再生成"},
+      {"GB18030 with a character GBK lacks", "gb18030.txt",
+       "Code\tName\n6901234567892\t\xBF\xC9\xBF\xDA\x81\x30\x85\x33\xBE\xAD\n", ListEncoding::Gb18030,
+       "第2行的字符“®”(U+00AE)无法转换为GBK，请更改后再生成"},
       {"a quote that never ends", "open.csv", "Code,Name\n6901234567892,\"A\n\n6901234567908,B\n", ListEncoding::Auto,
        "第2行的引号没有结束，请检查文件后，再生成"},
   };
@@ -201,7 +246,7 @@ TEST_F(ListSources, TheSizeLimitHoldsForTheGbkForm) {
   // 1.5 MB of GBK text is 3 MB in UTF-16: read, converted, and accepted
   // (its lines begin with a TAB, so they are skipped without the 13-byte rule).
   settings_.check13 = false;
-  std::string utf8 = "Code\tName\n";
+  std::string utf8 = "Code\tName\n1\tA\n";
   while (utf8.size() < 0x180000) utf8 += "\t" + std::string(1000, 'x') + "\n";
   const Outcome fits = Convert("big16.txt", Utf16(utf8, false, true));
   EXPECT_TRUE(fits.ok) << (fits.logs.empty() ? "" : fits.logs.back());
@@ -223,7 +268,9 @@ TEST_F(ListSources, ALongTextIsCutAfterItsLastWholeCharacter) {
                                                 "正在检测是否有相同条码", "正在转换中...", "转换完成!"}));
   BarcodeList list;
   std::string message;
-  ASSERT_TRUE(ParseBarcodeList(gbk, false, list, message));
+  ListOptions options;
+  options.check13 = false;
+  ASSERT_TRUE(ParseBarcodeList(gbk, options, list, message));
   EXPECT_EQ(list.Text(2), "N:a" + chars.substr(0, 196));  // 199 bytes: no half character
   EXPECT_EQ(list.Text(3), "N:a" + chars.substr(0, 196));
   // The same list in UTF-8 is cut at the same place.

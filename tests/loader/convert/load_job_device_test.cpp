@@ -193,25 +193,14 @@ TEST_F(LoadJob, FailedChecksSendNothingToTheScanner) {
   EXPECT_TRUE(Labels().empty());
 }
 
-TEST_F(LoadJob, TitleLineAloneLoadsAnEmptyDatabase) {
+TEST_F(LoadJob, TitleLineAloneIsRefusedAndNothingIsSent) {
+  // Once such a list loaded an empty database over the scanner's records.
   Start("loading");
   window_.path = folder_.Write("list.txt", "Code\tName\n");
   RunLoad();
   EXPECT_EQ(window_.WithoutLabels(),
-            (Events{"status:3", "log:有0条", "log:正在检测是否有相同条码", "log:正在转换中...", "log:转换完成!",
-                    "log:开始加载!", "log:加载完成", "log:完成！！", "log:请双击按钮退出加载模式！！", "status:2",
-                    "enable:1002", "enable:1020"}));
-  // The data area of no records: 0x500 bytes, one sector, 24 blocks of 52 and one of 32.
-  const std::vector<Report> reports = scanner().OutputReports();
-  EXPECT_EQ(WithCommand(reports, CMD_ERASE_SECTOR).size(), 1u);
-  const std::vector<Report> writes = WithCommand(reports, CMD_WRITE_BLOCK);
-  ASSERT_EQ(writes.size(), 25u);
-  EXPECT_EQ(writes.back()[2], 32 + 4);
-  const std::uint8_t* data = scanner().Model().Flash().Bytes() + DATA_AREA_ADDRESS;
-  EXPECT_EQ(Bytes(data, data + 0x1C), Bytes(0x1C, 0xFF));
-  EXPECT_EQ(data[0x1C], 0x00);  // group size 0
-  EXPECT_EQ(Bytes(data + 0x1D, data + 0x500), Bytes(0x500 - 0x1D, 0xFF));
-  EXPECT_FALSE(scanner().Scan(RecordBarcode(0)).has_value());
+            (Events{"status:3", std::string("log:") + MSG_EMPTY_LIST, "status:1", "enable:1002", "enable:1020"}));
+  EXPECT_TRUE(scanner().OutputReports().empty());
 }
 
 // 15000 records whose texts are 121 bytes each (a GBK title padded to 100

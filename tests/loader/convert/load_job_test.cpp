@@ -57,7 +57,8 @@ TEST_F(ConvertJob, FileThatCannotBeOpened) {
 }
 
 TEST_F(ConvertJob, SizeLimitIsTwoMegabytesInclusive) {
-  const std::string exact = "Code" + std::string(0x200000 - 4, ' ');
+  const std::string head = "Code\tName\n6900000000000\tA";
+  const std::string exact = head + std::string(0x200000 - head.size(), ' ');
   EXPECT_EQ(RunOn(exact).back(), "log:转换完成!");
   window_.events.clear();
   EXPECT_EQ(RunOn(exact + " "), (Events{"status:3", std::string("log:") + MSG_FILE_TOO_LARGE, "status:1"}));
@@ -87,11 +88,14 @@ TEST_F(ConvertJob, BarcodeRuleFollowsTheCheckBox) {
   EXPECT_EQ(RunOn(file).back(), "log:转换完成!");
 }
 
-TEST_F(ConvertJob, OnlyATitleLineConvertsAnEmptyDatabase) {
-  EXPECT_EQ(RunOn("Code\tName\n")[1], "log:有0条");
-  EXPECT_TRUE(ok_);
-  EXPECT_EQ(end_, 0x524u);
-  EXPECT_EQ(g_imageBuffer[0x40], 0x00);
+TEST_F(ConvertJob, AListWithoutRecordsIsRefused) {
+  // Loading it would clear the scanner's database: that is the erase job's.
+  for (const char* file : {"Code\tName\n", "Code\tName\r\n\r\n \t \r\n", "Code\tName\r\r\r"}) {
+    window_.events.clear();
+    EXPECT_EQ(RunOn(file), (Events{"status:3", std::string("log:") + MSG_EMPTY_LIST, "status:1"})) << file;
+    EXPECT_FALSE(ok_);
+    EXPECT_TRUE(ImageAllFF());
+  }
 }
 
 TEST_F(ConvertJob, EmptyFileIsRejected) {
