@@ -12,7 +12,8 @@ constexpr char BARCODE_TITLE[] = "\xCC\xF5\xC2\xEB";  // 条码 in GBK
 
 struct Record {
   std::string barcode;
-  std::vector<std::string> lines;  // the text's values, each "Title:value" or a bare value
+  std::string text;
+  std::vector<std::string> lines;  // the text's lines, each "Title:value" or a bare value
 };
 
 std::vector<std::string> SplitLines(std::string_view text) {
@@ -37,7 +38,8 @@ std::vector<Record> ReadRecords(const std::uint8_t* data, std::size_t size) {
       record.barcode += static_cast<char>(entry[i]);
     const std::size_t text = ReadBe32(entry + BARCODE_FIELD_SIZE);
     if (text >= size || text + 1 + data[text] > size) break;
-    record.lines = SplitLines({reinterpret_cast<const char*>(data + text + 1), data[text]});
+    record.text.assign(reinterpret_cast<const char*>(data + text + 1), data[text]);
+    record.lines = SplitLines(record.text);
     records.push_back(std::move(record));
   }
   return records;
@@ -54,6 +56,35 @@ std::vector<std::string> TitlesOf(const Record& record) {
   return titles;
 }
 
+// A field as the reader takes it back: quoted as a spreadsheet quotes when
+// it holds a TAB or a line break or begins with a quote, else as it is.
+std::string Field(std::string_view value) {
+  if (value.find_first_of("\t\r\n") == std::string_view::npos && !value.starts_with('"')) return std::string(value);
+  std::string quoted = "\"";
+  for (const char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// A text's values under `titles`: column j's value begins after its title
+// and ends at the LF after which the next column's title follows, so that a
+// value holding a line break stays one value. False when the text does not
+// take the titles so (or was cut and has no last LF).
+bool ValuesOf(const std::string& text, const std::vector<std::string>& titles, std::vector<std::string>& values) {
+  values.clear();
+  if (!text.empty() && text.back() != '\n') return false;
+  for (std::size_t at = 0, j = 0; at < text.size(); ++j) {
+    const std::string title = j < titles.size() ? titles[j] + ":" : "";
+    if (text.compare(at, title.size(), title) != 0) return false;
+    const std::size_t from = at + title.size();
+    const std::string next = j + 1 < titles.size() ? titles[j + 1] + ":" : "";
+    std::size_t end = text.find('\n', from);
+    while (end + 1 < text.size() && text.compare(end + 1, next.size(), next) != 0) end = text.find('\n', end + 1);
+    values.push_back(text.substr(from, end - from));
+    at = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ListFromDatabase(const std::uint8_t* data, std::size_t size) {
@@ -64,20 +95,34 @@ std::string ListFromDatabase(const std::uint8_t* data, std::size_t size) {
     if (own.size() > titles.size()) titles = std::move(own);
   }
   std::string list = BARCODE_TITLE;
-  for (const std::string& title : titles) list += "\t" + title;
+  for (const std::string& title : titles) list += "\t" + Field(title);
   list += "\n";
+  std::vector<std::string> values;
   for (const Record& record : records) {
-    std::string line = record.barcode;
-    if (record.lines.empty()) line += "\t";  // an empty text: the barcode and nothing after its tab
-    bool first = true;
-    for (std::size_t j = 0; j < record.lines.size(); ++j) {
-      const std::string& value = record.lines[j];
-      const bool titled = j < titles.size() && value.compare(0, titles[j].size() + 1, titles[j] + ":") == 0;
-      // A record without a barcode was a line without a tab: its one value is the line.
-      if (!(first && record.barcode.empty() && record.lines.size() == 1)) line += "\t";
-      line += titled ? value.substr(titles[j].size() + 1) : value;
-      first = false;
+    std::string line = Field(record.barcode);
+    if (!ValuesOf(record.text, titles, values)) {
+      // A cut text: its lines as values, each under its title where it has it.
+      values.clear();
+      for (std::size_t j = 0; j < record.lines.size(); ++j) {
+        const std::string& value = record.lines[j];
+        const bool titled = j < titles.size() && value.compare(0, titles[j].size() + 1, titles[j] + ":") == 0;
+        values.push_back(titled ? value.substr(titles[j].size() + 1) : value);
+      }
     }
+    if (record.barcode.empty() && !values.empty()) {
+      // A record without a barcode was a line without a TAB: its one value is
+      // the whole text after the first title.
+      const std::string head = titles.empty() ? "" : titles[0] + ":";
+      const std::size_t from = record.text.compare(0, head.size(), head) == 0 ? head.size() : 0;
+      std::string whole = record.text.substr(from);
+      if (!whole.empty() && whole.back() == '\n') whole.pop_back();
+      list += Field(whole) + "\n";
+      continue;
+    }
+    if (values.empty()) line += "\t";  // an empty text: the barcode and nothing after its TAB
+    for (const std::string& value : values) line += "\t" + Field(value);
+    // An empty last value would count as a trailing TAB: one more TAB keeps it.
+    if (!values.empty() && values.back().empty()) line += "\t";
     list += line + "\n";
   }
   return list;

@@ -282,8 +282,13 @@ rows = ["条码\t品名\t单价\t单位", "6900000000001\t苹果\t1.00\t斤", "6
         "6900000000003\t\t2.00\t个", "6900000000004\t", "6900000000005\t桃\t3.00\t个\t另一行",
         "6900000000006\t含:冒号\t4.00\t个"]
 open(sys.argv[1], "w", encoding="gbk").write("\r\n".join(rows) + "\r\n")
+# Texts that a plain TAB list cannot say: a line break in a value, a text
+# that ends in an empty value, a value that begins with a quote.
+rows = ["条码\t品名\t单价\t备注", '6900000000011\t"两行\n文字"\t1.00\t末', "6900000000012\t空\t\t\t",
+        '6900000000013\t"""引号"" 开头"\t3.00\t末', '6900000000014\t"制\t表"\t4.00', '6900000000015\t"\n"\t\t"\r\n"']
+open(sys.argv[1].replace("uneven", "tricky"), "w", encoding="gbk").write("\r\n".join(rows) + "\r\n")
 PY
-for source in "$list" "$work/uneven.txt"; do
+for source in "$list" "$work/uneven.txt" "$work/tricky.txt"; do
   rm -f "$work/saved-flash.bin"
   "$Q" convert "$source" -o "$work/converted.bin" >/dev/null
   "$Q" load "$source" --virtual=loading,flash="$work/saved-flash.bin" >/dev/null
