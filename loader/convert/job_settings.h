@@ -8,9 +8,9 @@
 #include "loader/convert/list_encoding.h"
 
 struct JobSettings {
-  std::string listPath;                        // the barcode list to read
-  bool check13 = true;                         // barcodes must be exactly 13 bytes
-  bool csv = false;                            // every list read as a *.csv one is
+  std::string listPath;  // the barcode list to read
+  bool check13 = true;   // barcodes must be exactly 13 bytes
+  bool csv = false;      // every list read as a *.csv one is
   ListSeparator separator = ListSeparator::Auto;
   bool literalQuotes = false;                  // quotes in TAB lists are ordinary bytes
   ListEncoding encoding = ListEncoding::Auto;  // what the list's bytes are read as
