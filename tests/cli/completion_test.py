@@ -40,7 +40,8 @@ ROWS = [
     ("quenlar-cli load --virtual=lo\t,realt\t,lat\t5", ["load", "--virtual=loading,realtime,latency=5"]),
     ("quenlar-cli load --virtual=loading,no-ret\t,tr\t", ["load", "--virtual=loading,no-return,trace"]),
     # The values of an option that takes one of a few, in both spellings.
-    ("quenlar-cli convert --encoding g\t", ["convert", "--encoding", "gbk"]),
+    ("quenlar-cli convert --encoding g\t\tk\t", ["convert", "--encoding", "gbk"]),
+    ("quenlar-cli convert --separator s\t", ["convert", "--separator", "semicolon"]),
     ("quenlar-cli verify --encoding u\t16 pri\t", ["verify", "--encoding", "utf-16", "price list.txt"]),
     ("quenlar-cli load --encoding=a\t", ["load", "--encoding=auto"]),
     # A flag the command does not take is not offered.
