@@ -124,9 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (message.empty()) std::abort();
       continue;
     }
-    if (list.records.size() > LIST_CAPACITY || list.records.size() != list.lineNumbers.size()) std::abort();
+    if (list.records.size() > LIST_CAPACITY) std::abort();
+    // Each record carries its sheet row, in the sheet's order.
     for (std::size_t k = 1; k < list.records.size(); ++k)
-      if (list.Text(k).size() != list.records[k].textLength) std::abort();
+      if (list.Text(k).size() != list.records[k].textLength || list.records[k].line <= list.records[k - 1].line)
+        std::abort();
     DuplicatePair pair;
     if (FindDuplicateBarcode(list, pair) && !(pair.firstLine < pair.secondLine)) std::abort();
   }

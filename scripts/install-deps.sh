@@ -10,7 +10,7 @@ set -euo pipefail
 # zlib and expat: the workbook reader (.xlsx, .ods), which every build has.
 BUILD_PACKAGES=(cmake g++ make zlib1g-dev libexpat1-dev libgtest-dev libgmock-dev googletest libbenchmark-dev python3
                 strace)
-# Real spreadsheet programs write the workbooks the CLI test reads.
+# Real spreadsheet programs write the workbooks and the text exports the CLI tests read.
 SPREADSHEET_PACKAGES=(libreoffice-calc-nogui gnumeric python3-openpyxl)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xdotool fonts-wqy-microhei xauth locales imagemagick)
