@@ -5,6 +5,7 @@
 #include "cli/cli_window.h"
 #include "cli/shown_text.h"
 #include "cli/usage.h"
+#include "cli/text_out.h"
 #include "link/messages.h"
 
 int CommandResult::ExitStatus() const {
@@ -56,11 +57,11 @@ int Finish(const usage::Program& program, const CommandResult& result, bool json
   switch (result.kind()) {
     case CommandResult::Kind::WrongUsage:
       if (!result.problem().empty()) SayProblem(name.c_str(), result.problem());
-      std::fputs(usage::UsageText(program).c_str(), stderr);
+      WriteText(stderr, usage::UsageText(program));
       break;
     case CommandResult::Kind::Refused:
       // A text of several lines made here: its line breaks kept.
-      std::fprintf(stderr, "%s: %s\n", name.c_str(), ShownLines(result.problem()).c_str());
+      PrintText(stderr, "%s: %s\n", name.c_str(), ShownLines(result.problem()).c_str());
       break;
     default:
       if (!result.problem().empty()) SayProblem(name.c_str(), result.problem());
@@ -80,11 +81,11 @@ CommandResult RunCommand(const usage::Program& program, const usage::Command& co
   if (options.help) {
     const std::string text = program.HasCommandWords() ? usage::CommandUsage(program, command)
                                                        : usage::UsageText(program);
-    std::fputs(text.c_str(), stdout);
+    WriteText(stdout, text);
     return CommandResult::Done();
   }
   if (options.version) {
-    std::printf("%s\n", usage::VersionLine(program).c_str());
+    PrintText(stdout, "%s\n", usage::VersionLine(program).c_str());
     return CommandResult::Done();
   }
   if (!parsed) return CommandResult::WrongUsage(error);
@@ -108,11 +109,11 @@ int RunProgram(const usage::Program& program, std::vector<std::string> args) {
   if (const usage::Command* command = program.Find(word))
     return Finish(program, RunCommand(program, *command, args), json);
   if (word == "-h" || word == "--help" || word == "help") {
-    std::fputs(usage::UsageText(program).c_str(), stdout);
+    WriteText(stdout, usage::UsageText(program));
     return EXIT_DONE;
   }
   if (word == "--version") {
-    std::printf("%s\n", usage::VersionLine(program).c_str());
+    PrintText(stdout, "%s\n", usage::VersionLine(program).c_str());
     return EXIT_DONE;
   }
   return Finish(program, CommandResult::WrongUsage("unknown command " + word), json);

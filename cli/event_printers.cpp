@@ -4,6 +4,7 @@
 #include "cli/cli_window.h"
 #include "cli/job_events.h"
 #include "cli/shown_text.h"
+#include "cli/text_out.h"
 #include "format/scanner_protocol.h"
 #include "loader/job_status.h"
 
@@ -35,7 +36,7 @@ void SplitTag(std::string_view line, std::string_view& tag, std::string_view& te
 
 void Write(Output& out, const std::string& line) {
   std::lock_guard<std::mutex> hold(out.lock);
-  std::fprintf(out.file, "%s\n", line.c_str());
+  PrintText(out.file, "%s\n", line.c_str());
   std::fflush(out.file);
 }
 
@@ -93,12 +94,12 @@ void TerminalPrinter::Print(const JobEvent& event) {
 
 void TerminalPrinter::Line(const std::string& text) {
   EndProgressLine();
-  std::fprintf(out_.file, "%s\n", text.c_str());
+  PrintText(out_.file, "%s\n", text.c_str());
   std::fflush(out_.file);
 }
 
 void TerminalPrinter::EndProgressLine() {
-  if (progressOpen_) std::fputc('\n', out_.file);
+  if (progressOpen_) WriteText(out_.file, "\n");
   progressOpen_ = false;
   progressWidth_ = 0;
 }
@@ -113,7 +114,7 @@ void TerminalPrinter::DrawProgress(int percent, std::string_view label) {
   // Blanks over the end of a longer line drawn before the window got narrower.
   const std::size_t drawn = line.size();
   if (line.size() < std::min(progressWidth_, width)) line.resize(std::min(progressWidth_, width), ' ');
-  std::fprintf(out_.file, "\r%s", line.c_str());
+  PrintText(out_.file, "\r%s", line.c_str());
   std::fflush(out_.file);
   progressWidth_ = drawn;
   progressOpen_ = true;

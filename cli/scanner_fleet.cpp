@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "cli/cli_window.h"
+#include "cli/text_out.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -58,8 +59,8 @@ void ScannerFleet::Follow(Member& member) {
   if (status != 0 && !member.sawStatus) {
     // It ended before its job could say so (a usage error, a crash).
     ClearBars();
-    std::fprintf(out_, terminal_ ? "%s: failed (exit status %d)\n" : "[%s] [status] failed\n", member.port.c_str(),
-                 status);
+    PrintText(out_, terminal_ ? "%s: failed (exit status %d)\n" : "[%s] [status] failed\n", member.port.c_str(),
+              status);
     DrawBars();
   }
   member.bar = status == 0 ? "done" : "failed";
@@ -74,7 +75,7 @@ void ScannerFleet::Print(Member& member, const std::string& line) {
   std::lock_guard<std::mutex> hold(lock_);
   if (line.starts_with(STATUS)) member.sawStatus = member.sawStatus || line != "[status] busy";
   if (!terminal_) {
-    std::fprintf(out_, "[%s] %s\n", member.port.c_str(), line.c_str());
+    PrintText(out_, "[%s] %s\n", member.port.c_str(), line.c_str());
     std::fflush(out_);
     return;
   }
@@ -86,7 +87,7 @@ void ScannerFleet::Print(Member& member, const std::string& line) {
   } else {
     // The job's log lines as a terminal shows them: without their tag.
     const std::string text = line.starts_with(LOG) ? line.substr(sizeof LOG - 1) : line;
-    std::fprintf(out_, "%s: %s\n", member.port.c_str(), text.c_str());
+    PrintText(out_, "%s: %s\n", member.port.c_str(), text.c_str());
   }
   DrawBars();
   std::fflush(out_);
@@ -94,14 +95,14 @@ void ScannerFleet::Print(Member& member, const std::string& line) {
 
 void ScannerFleet::ClearBars() {
   if (!terminal_ || barsDrawn_ == 0) return;
-  std::fprintf(out_, "\x1b[%uF\x1b[J", barsDrawn_);  // up to the first bar, then clear below
+  PrintText(out_, "\x1b[%uF\x1b[J", barsDrawn_);  // up to the first bar, then clear below
   barsDrawn_ = 0;
 }
 
 void ScannerFleet::DrawBars() {
   if (!terminal_) return;
   const int columns = TerminalColumns(out_);
-  for (const Member& member : members_) std::fprintf(out_, "%s\n", Bar(member.port, member.bar, columns).c_str());
+  for (const Member& member : members_) PrintText(out_, "%s\n", Bar(member.port, member.bar, columns).c_str());
   barsDrawn_ = static_cast<unsigned>(members_.size());
 }
 
@@ -129,6 +130,6 @@ unsigned ScannerFleet::Failed() {
 
 void ScannerFleet::PrintCount() {
   std::lock_guard<std::mutex> hold(lock_);
-  std::fprintf(out_, "[all] %u done, %u failed\n", done_, failed_);
+  PrintText(out_, "[all] %u done, %u failed\n", done_, failed_);
   std::fflush(out_);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/text_out.h"
+
 void SayProblem(const char* program, std::string_view problem) {
-  std::fprintf(stderr, "%s: %s\n", program, ShownText(problem).c_str());
+  PrintText(stderr, "%s: %s\n", program, ShownText(problem).c_str());
 }

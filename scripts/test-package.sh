@@ -20,7 +20,8 @@ fail() {
 
 missing=()
 for tool in dpkg dpkg-deb dpkg-shlibdeps unzip x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump \
-  desktop-file-validate python3 lintian readelf mmdebstrap fc-match fc-list appstreamcli rsvg-convert compare; do
+  desktop-file-validate python3 lintian readelf mmdebstrap fc-match fc-list appstreamcli rsvg-convert compare \
+  wine wineboot wineserver script; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 bash_completion=/usr/share/bash-completion/bash_completion
@@ -357,6 +358,43 @@ else
   [[ $(grep -c $'\r$' "$notes") -eq $(wc -l <"$notes") ]] || fail "NEWS.txt has lines without CR LF"
   tr -d '\r' <"$notes" | cmp -s - "$top/NEWS" || fail "NEWS.txt is not the repository's NEWS"
 fi
+
+# --- the Windows console. The zip unpacked into a folder with a Chinese
+# name and a space in a fresh wine prefix, quenlar-cli.exe runs in a real
+# console (wine on a pseudo-terminal draws its console there, under cmd as
+# alone) and into a pipe: the log's Chinese comes out as its characters.
+console_test() {
+  local prefix=$work/wine folder_name="扫描器 工具" screen runner=$work/run-in-console.sh
+  export WINEPREFIX=$prefix WINEDEBUG=-all
+  if ! { wineboot --init && wineserver -w; } >"$out/wineboot.log" 2>&1; then
+    fail "wineboot --init (see $out/wineboot.log)"
+    return
+  fi
+  cp -r "$work/zip/$folder" "$prefix/drive_c/$folder_name"
+  local list="C:\\$folder_name\\examples\\price-list.txt"
+  # Run from the folder (wine takes the Unix working folder as the Windows
+  # one), as one does in cmd, which needs no quoting of the path then.
+  for how in alone cmd; do
+    printf 'cd "%s" && exec wine %s quenlar-cli.exe convert "examples\\price-list.txt" -o "C:\\image.bin"\n' \
+      "$prefix/drive_c/$folder_name" "$([[ $how == cmd ]] && echo "cmd /c")" >"$runner"
+    rm -f "$work/console.typescript"
+    LANG=C.UTF-8 timeout 60 script -qec "bash $runner" "$work/console.typescript" >/dev/null 2>&1 </dev/null
+    # The screen as the terminal shows it: no cursor commands, no CRs.
+    screen=$(sed -E 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/console.typescript" 2>/dev/null | tr -d '\r')
+    grep -qxF "有400条" <<<"$screen" && grep -qxF "转换完成!" <<<"$screen" ||
+      fail "quenlar-cli.exe in a console ($how) shows: $(grep -v '^Script ' <<<"$screen" | head -3 | tr '\n' '|')"
+  done
+  got=$(wine "$prefix/drive_c/$folder_name/quenlar-cli.exe" convert "$list" -o 'C:\image.bin' 2>&1 | tr -d '\r')
+  grep -qxF "[log] 有400条" <<<"$got" || fail "quenlar-cli.exe into a pipe printed: $(head -3 <<<"$got" | tr '\n' '|')"
+  wineserver -k >/dev/null 2>&1
+  unset WINEPREFIX
+}
+console_test
+# Every text the tools print goes through cli/text_out.cpp: a printf of
+# their own would split the characters on a console again.
+direct=$(grep -nE 'std::(printf|fprintf|fputs|fputc|puts|putchar|fwrite)\(|std::cout' "$top"/cli/*.cpp "$top"/cli/*.h |
+  grep -vE '/cli/(text_out\.cpp|usage_docs\.cpp|utf8_args\.h):')
+[[ -z $direct ]] || fail "cli/ prints past WriteText: $direct"
 
 echo "package sizes:"
 (cd "$packages" && ls -l -- *.deb *.zip | awk '{printf "  %10d  %s\n", $5, $NF}')
