@@ -266,7 +266,7 @@ void ListBuilder::AppendShaped(std::string_view value, std::string& out) {
 
 // The first field is dropped when there is more than one; each further
 // field gives a title; the last only when it is not empty.
-void ListBuilder::Title(std::span<const std::string_view> fields) {
+void ListBuilder::Title(std::span<const std::string_view> fields, std::size_t line) {
   std::size_t column = 1;
   for (std::size_t i = fields.size() > 1 ? 1 : 0; i < fields.size(); ++i, ++column) {
     if (i + 1 == fields.size() && fields[i].empty()) break;
@@ -280,14 +280,15 @@ void ListBuilder::Title(std::span<const std::string_view> fields) {
     list_.titleBytes[j] = list_.titleBytes[j - 1] + static_cast<std::uint32_t>(list_.titles[j].size());
   ListRecord record;
   record.barcode.fill(BARCODE_FILL);  // entry 0 belongs to the title line and is not used
-  record.line = 1;
+  record.line = static_cast<std::uint32_t>(line);
   list_.records.push_back(record);
   list_.lineCount = 1;
-  list_.lastLine = 1;
+  list_.lastLine = line;
 }
 
-bool ListBuilder::Line(std::span<const std::string_view> fields, std::string& message, bool shaped) {
-  const std::size_t line = list_.lastLine + 1;
+bool ListBuilder::Line(std::span<const std::string_view> fields, std::string& message, bool shaped,
+                       std::size_t numbered) {
+  const std::size_t line = numbered ? numbered : list_.lastLine + 1;
   if (IsBlank(fields)) {
     list_.lastLine = line;
     ++list_.blankLines;
@@ -313,7 +314,12 @@ bool ListBuilder::Line(std::span<const std::string_view> fields, std::string& me
     message = FillInMessage(MSG_BARCODE_TOO_SHORT, static_cast<long long>(line));
     return false;
   }
-  if (separated && p == 0) return true;  // no barcode: the line is skipped and takes no number
+  if (separated && p == 0) {
+    // No barcode: the line is skipped and, unless its source numbers it,
+    // takes no number.
+    if (numbered) list_.lastLine = line;
+    return true;
+  }
   list_.lastLine = line;
   ++list_.lineCount;
   if (list_.records.size() >= LIST_CAPACITY) return true;

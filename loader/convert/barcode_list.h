@@ -146,11 +146,14 @@ class ListBuilder {
   // `source`: the bytes that the values of lines given as shaped point
   // into, kept by the list; nullptr when there are none.
   ListBuilder(BarcodeList& list, bool check13, std::shared_ptr<const std::string> source = nullptr);
-  void Title(std::span<const std::string_view> fields);
+  // Lines are numbered from the title line's `line` on, one after the other,
+  // unless `numbered` gives a line its number (a workbook's rows).
+  void Title(std::span<const std::string_view> fields, std::size_t line = 1);
   // False with the message when the line breaks a rule. `shaped`: the
   // values are known to hold no TAB and no CR, and lie in `source` one after
   // the other, a TAB between two.
-  bool Line(std::span<const std::string_view> fields, std::string& message, bool shaped = false);
+  bool Line(std::span<const std::string_view> fields, std::string& message, bool shaped = false,
+            std::size_t numbered = 0);
   // False with the message when the list holds no record.
   bool Finish(std::string& message);
 

@@ -109,7 +109,6 @@ bool Fail(std::string& message, const char* text, long long row = 0) {
 bool IsWorkbookFile(std::string_view bytes) { return workbook::LooksLikeWorkbook(bytes); }
 
 bool ReadWorkbookList(std::string_view bytes, const ListOptions& options, BarcodeList& list, std::string& message) {
-  list = BarcodeList{};
   RowCollector rows;
   std::string sheet;
   switch (workbook::ReadWorkbook(bytes, options.sheet, rows, sheet)) {
@@ -129,45 +128,21 @@ bool ReadWorkbookList(std::string_view bytes, const ListOptions& options, Barcod
   if (!ToGbk(rows, gbk, message)) return false;
   if (gbk.size() > MAX_LIST_FILE_SIZE) return Fail(message, MSG_FILE_TOO_LARGE);
 
+  // The rows go through the rules a text list's lines go through. Column A
+  // is the barcode even in a row of one cell, so every row has a second.
+  ListBuilder builder(list, options.check13);
   std::size_t at = 0;
-  // The title row: column A titles the barcodes; each further cell, empty
-  // or not, titles its column.
-  std::array<std::string, MAX_TITLES + 1> titles;
-  {
-    const std::vector<std::string_view> cells = NextRow(gbk, at);
-    for (std::size_t j = 1; j < cells.size() && j <= MAX_TITLES; ++j) {
-      titles[j] = std::string(cells[j]) + ':';
-      std::replace(titles[j].begin(), titles[j].end(), '\n', ' ');
-    }
-  }
-  list.values.reserve(gbk.size() + gbk.size() / 2);
-  ListRecord title;
-  title.barcode.fill(BARCODE_FILL);  // entry 0 belongs to the title row
-  title.line = rows.rows[0].number;
-  list.lastLine = title.line;
-  list.records.reserve(std::min(rows.rows.size(), LIST_CAPACITY));
-  list.records.push_back(title);
-  list.lineCount = 1;
-  std::string text;
+  std::vector<std::string_view> cells = NextRow(gbk, at);
+  cells.resize(std::max<std::size_t>(cells.size(), 2));
+  builder.Title(cells, rows.rows[0].number);
   for (std::size_t r = 1; r < rows.rows.size(); ++r) {
     const RowMark& mark = rows.rows[r];
-    const std::vector<std::string_view> cells = NextRow(gbk, at);
+    cells = NextRow(gbk, at);
     if (mark.barcodeNotWhole) return Fail(message, MSG_BARCODE_FRACTION, mark.number);
-    const std::string_view barcode = cells.empty() ? std::string_view() : cells[0];
-    if (barcode.size() > BARCODE_FIELD_SIZE) return Fail(message, MSG_BARCODE_TOO_LONG, mark.number);
-    if (options.check13 && barcode.size() < BARCODE_FIELD_SIZE)
-      return Fail(message, MSG_BARCODE_TOO_SHORT, mark.number);
-    if (barcode.empty()) continue;  // as a line that begins with its separator: skipped
-    text.clear();
-    for (std::size_t j = 1; j < cells.size(); ++j) {
-      if (j <= MAX_TITLES) text += titles[j];
-      text += cells[j];
-      text += '\n';
-    }
-    if (text.size() > MAX_TEXT_LENGTH && list.textsCut++ == 0) list.firstCutLine = mark.number;
-    list.AddWholeText(barcode, text, mark.number);
+    cells.resize(std::max<std::size_t>(cells.size(), 2));
+    if (!builder.Line(cells, message, false, mark.number)) return false;
   }
   list.lineCount += rows.uncounted;
   list.sheet = sheet;
-  return true;
+  return builder.Finish(message);
 }

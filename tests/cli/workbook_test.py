@@ -248,6 +248,15 @@ def broken_cases(work):
     path = book("empty.xlsx", xlsx_parts(sheet([])))
     cases.append(("a sheet with no rows", path, [], 1,
                   ["[log] 文件为空，没有标题行和条码，请检查文件后，再生成", "[error] bad-list"]))
+    # The rules of a text list: a title row alone is refused, a row of
+    # nothing but spaces is skipped and counted, keeping the rows' numbers.
+    path = book("title-only.xlsx", xlsx_parts(sheet([TITLE])))
+    cases.append(("a title row alone", path, [], 1,
+                  ["[log] 文件中没有条码数据，请检查文件后，再生成", "[error] empty-list"]))
+    path = book("blank-row.xlsx", xlsx_parts(sheet([TITLE, (2, [n("6950740943218"), s("饼")]), (3, [s(" "), s("  ")]),
+                                                    (4, [n("6950740943225"), s("糖")]), (5, [n("6950740943218")])])))
+    cases.append(("a blank row", path, [], 1,
+                  ["[log] 有3条", "[log] 已跳过1个空行", "[log] 第2行和第5行条码相同，请更改后再生成"]))
     path = book("stored.xlsx", xlsx_parts(good), compression=zipfile.ZIP_STORED)
     cases.append(("a workbook stored without compression", path, [], 0, ["[log] 有1条"]))
     return cases
