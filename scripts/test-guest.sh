@@ -38,10 +38,13 @@ done
 [[ -e /usr/include/linux/uhid.h ]] || fail "no linux/uhid.h: virtual-scanner-uhid cannot be built"
 
 # The programs, static: the guest has no C library. A build folder of their
-# own keeps the normal build untouched.
+# own keeps the normal build untouched; its libraries (zlib, expat) are the
+# archives, which a static link needs.
 start=$(now)
 static=$build/static
-cmake -S "$top" -B "$static" -DCMAKE_EXE_LINKER_FLAGS=-static -DQUENLAR_TESTS=OFF -DQUENLAR_BENCH=OFF \
+cmake -S "$top" -B "$static" -DCMAKE_EXE_LINKER_FLAGS=-static -DZLIB_LIBRARY_RELEASE="$(cc -print-file-name=libz.a)" \
+  -DEXPAT_LIBRARY="$(cc -print-file-name=libexpat.a)" \
+  -DQUENLAR_TESTS=OFF -DQUENLAR_BENCH=OFF \
   >>"$log" 2>&1 || fail "cannot configure the static build"
 cmake --build "$static" -j"$(nproc)" --target quenlar-cli tessaloom-cli virtual-scanner-uhid \
   >>"$log" 2>&1 || fail "the static build failed"
