@@ -4,7 +4,8 @@ spreadsheet programs, read back through inspect and compared with its
 cells; and workbooks made broken on purpose, each refused with its message
 or read with the documented cut, never a hang or a crash.
 
-    workbook_test.py BIN_DIR
+    workbook_test.py BIN_DIR                      the native quenlar-cli
+    workbook_test.py BIN_DIR --wine RUN_SH        quenlar-cli.exe under wine (tests/wine/run.sh)
 """
 import os
 import shutil
@@ -47,9 +48,13 @@ def check(name, ok, detail=""):
         print(f"FAIL: {name} {detail}")
 
 
+QUENLAR = []  # how quenlar-cli is started
+
+
 def run(args, timeout=120):
-    process = subprocess.run(args, capture_output=True, timeout=timeout)
-    return process.returncode, process.stdout.decode("utf-8", "replace")
+    process = subprocess.run(QUENLAR + args, capture_output=True, timeout=timeout)
+    # The Windows C runtime ends lines with CR LF.
+    return process.returncode, process.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
 def system_python():
@@ -82,15 +87,15 @@ def make_books(work):
     return books
 
 
-def shown(quenlar, work, book, extra=()):
+def shown(work, book, extra=()):
     """convert's output, and what inspect shows per barcode."""
     image = os.path.join(work, "out.img")
     if os.path.exists(image):
         os.remove(image)
-    code, output = run([quenlar, "convert", book, "-o", image, *extra])
+    code, output = run(["convert", book, "-o", image, *extra])
     if code != 0:
         return code, output, {}
-    _, listing = run([quenlar, "inspect", image] + [b for b, _ in SHEET] + ["6900000000011"])
+    _, listing = run(["inspect", image] + [b for b, _ in SHEET] + ["6900000000011"])
     texts = {}
     for line in listing.splitlines():
         barcode, _, text = line.partition(": ")
@@ -264,7 +269,10 @@ def broken_cases(work):
 
 def main():
     bin_dir = sys.argv[1]
-    quenlar = os.path.join(bin_dir, "quenlar-cli")
+    if "--wine" in sys.argv[2:]:
+        QUENLAR.extend([sys.argv[sys.argv.index("--wine") + 1], os.path.join(bin_dir, "quenlar-cli.exe")])
+    else:
+        QUENLAR.append(os.path.join(bin_dir, "quenlar-cli"))
     for program in ("soffice", "ssconvert"):
         if not shutil.which(program):
             print(f"FAIL: {program} is not installed (scripts/install-deps.sh installs it)")
@@ -273,28 +281,28 @@ def main():
     try:
         books = make_books(work)
         for (writer, kind), differs in WRITERS.items():
-            code, output, texts = shown(quenlar, work, books[(writer, kind)])
+            code, output, texts = shown(work, books[(writer, kind)])
             want = {b: differs.get(b, t) for b, t in SHEET}
             check(f"{writer} {kind} converts", code == 0 and "[log] 文件为工作簿，已读取工作表“价格表”" in output, output)
             for barcode, text in want.items():
                 check(f"{writer} {kind} {barcode}", texts.get(barcode) == text, f"got {texts.get(barcode)!r}")
         for writer, kind in (("libreoffice", "xlsx"), ("libreoffice", "ods")):
             book = books[(writer, kind)]
-            code, output, texts = shown(quenlar, work, book, ["--sheet", "第二页"])
+            code, output, texts = shown(work, book, ["--sheet", "第二页"])
             check(f"{writer} {kind} --sheet", code == 0 and texts.get("6900000000011") == "品名:第二页的货" and
                   "[log] 文件为工作簿，已读取工作表“第二页”" in output, output)
-            code, output = run([quenlar, "convert", book, "--sheet", "没有这页"])
+            code, output = run(["convert", book, "--sheet", "没有这页"])
             check(f"{writer} {kind} --sheet of none", code == 1 and
                   "[log] 工作簿中没有名为“没有这页”的工作表，请检查工作表名称后，再生成\n[error] bad-list" in output, output)
         # Known by its bytes, not its name.
         renamed = os.path.join(work, "price-list.txt")
         shutil.copy(books[("libreoffice", "ods")], renamed)
-        code, output, texts = shown(quenlar, work, renamed)
+        code, output, texts = shown(work, renamed)
         check("a workbook named .txt", code == 0 and texts.get("6950740943218") == SHEET[0][1], output)
 
         for name, path, options, want_code, lines in broken_cases(work):
             try:
-                code, output = run([quenlar, "convert", path, "-o", os.path.join(work, "x.img"), *options], timeout=60)
+                code, output = run(["convert", path, "-o", os.path.join(work, "x.img"), *options], timeout=120)
             except subprocess.TimeoutExpired:
                 check(name, False, "hangs")
                 continue
