@@ -262,6 +262,29 @@ def broken_cases(work):
                                                     (4, [n("6950740943225"), s("糖")]), (5, [n("6950740943218")])])))
     cases.append(("a blank row", path, [], 1,
                   ["[log] 有3条", "[log] 已跳过1个空行", "[log] 第2行和第5行条码相同，请更改后再生成"]))
+    parts = xlsx_parts(good, extra_parts={
+        "xl/workbook.xml": '<workbook xmlns:r="r"><sheets><sheet name="Lookup" sheetId="2" state="hidden" r:id="rId9"/>'
+                           '<sheet name="Prices" sheetId="1" r:id="rId1"/></sheets></workbook>'})
+    parts["xl/_rels/workbook.xml.rels"] = parts["xl/_rels/workbook.xml.rels"].replace(
+        "</Relationships>", '<Relationship Id="rId9" Type="t/worksheet" Target="worksheets/lookup.xml"/>'
+                            "</Relationships>")
+    parts["xl/worksheets/lookup.xml"] = sheet([TITLE, (2, [s("not a barcode")])])
+    cases.append(("a hidden first sheet is passed over", book("hidden-sheet.xlsx", parts), [], 0,
+                  ["[log] 文件为工作簿，已读取工作表“Prices”", "[log] 有1条"]))
+    cell = '<table:table-cell office:value-type="string"><text:p>{}</text:p></table:table-cell>'
+    content = ('<office:document-content xmlns:office="o" xmlns:table="t" xmlns:text="x"><office:body>'
+               '<office:spreadsheet><table:table table:name="T"><table:table-row>' + cell.format("条码") +
+               cell.format("品名") + cell.format("单位") + cell.format("单价") + "</table:table-row><table:table-row>" +
+               '<table:table-cell office:value-type="float" office:value="6950740943218"><text:p>6.95074E+12</text:p>'
+               '</table:table-cell><table:table-cell table:number-columns-spanned="2" office:value-type="string">'
+               "<text:p>合并</text:p></table:table-cell><table:covered-table-cell office:value-type=\"string\">"
+               "<text:p>藏起来的</text:p></table:covered-table-cell>"
+               '<table:table-cell office:value-type="float" office:value="2"><text:p>2</text:p></table:table-cell>'
+               "</table:table-row>"
+               "</table:table></office:spreadsheet></office:body></office:document-content>")
+    path = book("covered.ods", {"mimetype": "application/vnd.oasis.opendocument.spreadsheet", "content.xml": content})
+    cases.append(("a merged cell hides what the cells it covers keep", path, [], 0, ["[log] 有1条"],
+                  {"6950740943218": "品名:合并 | 单位: | 单价:2"}))
     path = book("stored.xlsx", xlsx_parts(good), compression=zipfile.ZIP_STORED)
     cases.append(("a workbook stored without compression", path, [], 0, ["[log] 有1条"]))
     return cases
@@ -300,15 +323,19 @@ def main():
         code, output, texts = shown(work, renamed)
         check("a workbook named .txt", code == 0 and texts.get("6950740943218") == SHEET[0][1], output)
 
-        for name, path, options, want_code, lines in broken_cases(work):
+        for name, path, options, want_code, lines, *shows in broken_cases(work):
+            image = os.path.join(work, "x.img")
             try:
-                code, output = run(["convert", path, "-o", os.path.join(work, "x.img"), *options], timeout=120)
+                code, output = run(["convert", path, "-o", image, *options], timeout=120)
             except subprocess.TimeoutExpired:
                 check(name, False, "hangs")
                 continue
             got = output.splitlines()
             check(name, code == want_code and all(line in got for line in lines),
                   f"exit {code}, wanted {want_code}:\n{output}")
+            for barcode, text in (shows[0] if shows else {}).items():
+                _, listing = run(["inspect", image, barcode])
+                check(f"{name}: {barcode}", f"{barcode}: {text}" in listing.splitlines(), listing)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{checks - len(failures)} passed, {len(failures)} failed")

@@ -193,12 +193,15 @@ class WorkbookHandler : public XmlHandler {
  public:
   struct Sheet {
     std::string name, relation;
+    bool hidden;
   };
   std::vector<Sheet> sheets;
   bool from1904 = false;
   void Start(std::string_view name, const XmlAttribute* a, std::size_t n) override {
     if (name == "sheet") {
-      sheets.push_back({std::string(Attribute(a, n, "name")), std::string(Attribute(a, n, "id"))});
+      const std::string_view state = Attribute(a, n, "state");
+      sheets.push_back({std::string(Attribute(a, n, "name")), std::string(Attribute(a, n, "id")),
+                        state == "hidden" || state == "veryHidden"});
     } else if (name == "workbookPr") {
       const std::string_view date1904 = Attribute(a, n, "date1904");
       from1904 = date1904 == "1" || date1904 == "true";
@@ -472,9 +475,11 @@ BookStatus ReadXlsx(const ZipArchive& archive, std::string_view wanted, RowSink&
   WorkbookHandler book;
   if (const BookStatus status = ParsePart(archive, workbookPart, book); status != BookStatus::Ok) return status;
   if (book.sheets.empty()) return BookStatus::Corrupt;
-  const auto sheet = wanted.empty() ? book.sheets.begin()
-                                    : std::find_if(book.sheets.begin(), book.sheets.end(),
-                                                   [&](const WorkbookHandler::Sheet& s) { return s.name == wanted; });
+  // Without a name, the first sheet the workbook shows.
+  auto sheet = std::find_if(book.sheets.begin(), book.sheets.end(), [&](const WorkbookHandler::Sheet& s) {
+    return wanted.empty() ? !s.hidden : s.name == wanted;
+  });
+  if (wanted.empty() && sheet == book.sheets.end()) sheet = book.sheets.begin();
   if (sheet == book.sheets.end()) return BookStatus::NoSuchSheet;
   sheetName = sheet->name;
 
@@ -606,6 +611,8 @@ class ContentHandler : public XmlHandler {
       column_ = 0;
     } else if (name == "table-cell" || name == "covered-table-cell") {
       inCell_ = true;
+      // A cell a merged cell covers shows nothing, whatever it keeps.
+      covered_ = name == "covered-table-cell";
       repeatColumns_ = Repeat(Attribute(a, n, "number-columns-repeated"));
       type_.assign(Attribute(a, n, "value-type"));
       cellStyle_.assign(Attribute(a, n, "style-name"));
@@ -672,6 +679,10 @@ class ContentHandler : public XmlHandler {
   }
 
   void PutCell() {
+    if (covered_) {
+      column_ = std::min<std::size_t>(column_ + repeatColumns_, MAX_COLUMNS);
+      return;
+    }
     std::string shown;
     double number = 0;
     const bool numeric = (type_ == "float" || type_ == "percentage" || type_ == "currency") &&
@@ -698,7 +709,7 @@ class ContentHandler : public XmlHandler {
   RowBuilder row_;
   std::vector<std::string> columnStyles_;
   std::string cellStyle_;
-  bool active_ = false, inCell_ = false;
+  bool active_ = false, inCell_ = false, covered_ = false;
   int tableDepth_ = 0, annotation_ = 0, paragraphDepth_ = 0, paragraphs_ = 0;
   std::uint32_t rowNumber_ = 0, repeatRows_ = 1, repeatColumns_ = 1;
   std::size_t column_ = 0;
