@@ -39,7 +39,8 @@ std::vector<Article> Articles() {
   std::mt19937 random(1);
   for (int k = 0; k < ROWS; ++k) {
     char price[16];
-    std::snprintf(price, sizeof price, "%d.%02d", 1 + static_cast<int>(random() % 90), static_cast<int>(random() % 100));
+    std::snprintf(price, sizeof price, "%d.%02d", 1 + static_cast<int>(random() % 90),
+                  static_cast<int>(random() % 100));
     articles.push_back({std::to_string(6900000000000ULL + static_cast<unsigned long long>(k) * 7919),
                         std::string(names[k % 5]) + "第" + std::to_string(k) + "号", price, units[k % 4]});
   }
@@ -104,8 +105,9 @@ std::string Zip(const std::vector<std::pair<std::string, std::string>>& parts) {
 
 std::string Xlsx(const std::vector<Article>& articles) {
   std::string strings = "<sst><si><t>条码</t></si><si><t>品名</t></si><si><t>单价</t></si><si><t>单位</t></si>";
-  std::string rows = "<row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c>"
-                     "<c t=\"s\"><v>3</v></c></row>";
+  std::string rows =
+      "<row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c>"
+      "<c t=\"s\"><v>3</v></c></row>";
   int next = 4, r = 1;
   for (const Article& a : articles) {
     ++r;
@@ -118,8 +120,9 @@ std::string Xlsx(const std::vector<Article>& articles) {
   }
   strings += "</sst>";
   return Zip({{"[Content_Types].xml", "<Types/>"},
-              {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"价格表\" sheetId=\"1\" r:id=\"rId1\"/>"
-                                  "</sheets></workbook>"},
+              {"xl/workbook.xml",
+               "<workbook xmlns:r=\"r\"><sheets><sheet name=\"价格表\" sheetId=\"1\" r:id=\"rId1\"/>"
+               "</sheets></workbook>"},
               {"xl/_rels/workbook.xml.rels",
                "<Relationships><Relationship Id=\"rId1\" Type=\"t/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
                "<Relationship Id=\"rId2\" Type=\"t/sharedStrings\" Target=\"sharedStrings.xml\"/>"
@@ -133,7 +136,8 @@ std::string Ods(const std::vector<Article>& articles) {
   const auto text = [](const std::string& s) {
     return "<table:table-cell office:value-type=\"string\"><text:p>" + s + "</text:p></table:table-cell>";
   };
-  std::string rows = "<table:table-row>" + text("条码") + text("品名") + text("单价") + text("单位") + "</table:table-row>";
+  std::string rows = "<table:table-row>" + text("条码") + text("品名") + text("单价") + text("单位") +
+                     "</table:table-row>";
   for (const Article& a : articles)
     rows += "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"" + a.code + "\"><text:p>" +
             a.code + "</text:p></table:table-cell>" + text(a.name) +

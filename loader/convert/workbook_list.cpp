@@ -88,15 +88,14 @@ bool ToGbk(const RowCollector& rows, std::string& gbk, std::string& message) {
 }
 
 // The cells of one row in GBK, from `at`.
-std::vector<std::string_view> NextRow(std::string_view gbk, std::size_t& at) {
-  std::vector<std::string_view> cells;
+void NextRow(std::string_view gbk, std::size_t& at, std::vector<std::string_view>& cells) {
+  cells.clear();
   while (at < gbk.size() && gbk[at] != ROW_END) {
     const std::size_t end = gbk.find(CELL_END, at);
     cells.push_back(gbk.substr(at, end - at));
     at = end + 1;
   }
   ++at;
-  return cells;
 }
 
 bool Fail(std::string& message, const char* text, long long row = 0) {
@@ -132,12 +131,13 @@ bool ReadWorkbookList(std::string_view bytes, const ListOptions& options, Barcod
   // is the barcode even in a row of one cell, so every row has a second.
   ListBuilder builder(list, options.check13);
   std::size_t at = 0;
-  std::vector<std::string_view> cells = NextRow(gbk, at);
+  std::vector<std::string_view> cells;
+  NextRow(gbk, at, cells);
   cells.resize(std::max<std::size_t>(cells.size(), 2));
   builder.Title(cells, rows.rows[0].number);
   for (std::size_t r = 1; r < rows.rows.size(); ++r) {
     const RowMark& mark = rows.rows[r];
-    cells = NextRow(gbk, at);
+    NextRow(gbk, at, cells);
     if (mark.barcodeNotWhole) return Fail(message, MSG_BARCODE_FRACTION, mark.number);
     cells.resize(std::max<std::size_t>(cells.size(), 2));
     if (!builder.Line(cells, message, false, mark.number)) return false;
