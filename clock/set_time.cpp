@@ -49,6 +49,16 @@ TimeSet SetScannerTime() {
     return {TimeSetResult::NotOpened};
   }
   const hid::LocalTime now = hid::ThePlatform().Now();
+  // The year byte would wrap (1999 as 2255, 2256 as 2000): a scanner set
+  // to a wrong year is worse than one not set.
+  const int firstYear = found == FIND_DIRECT ? 0 : 2000, lastYear = found == FIND_DIRECT ? 9999 : 2255;
+  if (now.year < firstYear || now.year > lastYear) {
+    char shown[48];
+    std::snprintf(shown, sizeof shown, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second);
+    window.ShowMessage(FillInMessage(MSG_CLOCK_OUT_OF_RANGE, {shown, firstYear, lastYear}));
+    return {TimeSetResult::BadClock};
+  }
   if (found == FIND_DIRECT) FillTextTimeReport(now);
   else FillBinaryTimeReport(now);
 

@@ -10,6 +10,7 @@ enum class TimeSetResult {
   WriteTimedOut,  // the report never went out
   NoAnswer,       // the report went out, no answer came in time
   ScannerLeft,    // a transfer failed at once: the scanner went after it was found
+  BadClock,       // the computer's year does not fit the report; nothing was sent
 };
 
 struct TimeSet {
@@ -19,6 +20,8 @@ struct TimeSet {
 
 // Finds the scanner, sends the time in the form its mode takes ("%%SpecCode88"
 // and 14 digits to a direct-mode scanner, the binary 'b' report to a
-// normal-mode one), and waits for one answer. Every failure is shown in a
-// message box; success is silent.
+// normal-mode one), and waits for one answer. A year that the form cannot
+// carry (the binary form's byte holds 2000 to 2255) is refused before
+// anything is sent. Every failure is shown in a message box; success is
+// silent.
 TimeSet SetScannerTime();

@@ -53,6 +53,7 @@ const MessageEntry MESSAGES[] = {
     {MSG_NOT_FOUND, "no-scanner"},
     {MSG_NO_EQUIPMENT, "no-scanner"},
     {MSG_CHECK_FAILED, "verify-failed"},
+    {MSG_CLOCK_OUT_OF_RANGE, "bad-clock"},
 };
 const std::size_t MESSAGE_COUNT = std::size(MESSAGES);
 

@@ -87,6 +87,12 @@ inline constexpr char MSG_NO_ANSWER[] = "响应失败！";
 inline constexpr char MSG_NOT_FOUND[] = "未找到设备";
 inline constexpr char MSG_NO_EQUIPMENT[] = "No equipment found";
 inline constexpr char MSG_CHECK_FAILED[] = "Check failed!";
+// Our own, for a computer clock whose year the scanner's time report cannot
+// carry (a flat CMOS battery gives 1980 or 2000 minus a day): the time, the
+// first and the last year the report holds.
+inline constexpr char MSG_CLOCK_OUT_OF_RANGE[] =
+    "The computer's clock says %s; the scanner's clock takes the years %d to %d. Set the computer's date and time "
+    "first.";
 
 // The keywords of failures that no text above names: any other failure, and
 // the command line's own.

@@ -50,8 +50,14 @@ TEST(ListScanners, InTheOrderOfTheirPortsWhateverTheListingsOrder) {
 TEST(PortBefore, NumbersByTheirValueTheRestAsText) {
   // (A hex digit after a digit ends the number: 1d before 14.)
   const std::vector<std::string> sorted = {
-      "usb-0000:00:1d.0-1",   "usb-0000:00:14.0-2",  "usb-0000:00:14.0-2.3", "usb-0000:00:14.0-2.10",
-      "usb-0000:00:14.0-4",   "usb-0000:00:14.0-12", "v2",                   "v02x",
+      "usb-0000:00:1d.0-1",
+      "usb-0000:00:14.0-2",
+      "usb-0000:00:14.0-2.3",
+      "usb-0000:00:14.0-2.10",
+      "usb-0000:00:14.0-4",
+      "usb-0000:00:14.0-12",
+      "v2",
+      "v02x",
       "v10",
   };
   for (std::size_t i = 0; i < sorted.size(); ++i)

@@ -344,6 +344,14 @@ expect "clock, no answer" 1 "[message] 烧录超时!
 [error] timeout
 [virtual] clock=2024-03-05T14:07:09 weekday=2
 [virtual] protocol-errors=0 open-handles=0 open-events=0" -- "$T" --virtual=normal,mute-after=0,clock=2024-03-05T14:07:09
+# A year the binary report's byte cannot carry (a flat clock battery): refused,
+# nothing sent, where it would have wrapped to another year.
+for clock in 1999-12-31T23:59:59 2256-01-01T00:00:00; do
+  expect "clock in $clock" 1 "[message] The computer's clock says ${clock/T/ }; the scanner's clock takes the years 2000 to 2255. Set the computer's date and time first.
+[error] bad-clock
+[virtual] clock=none
+[virtual] protocol-errors=0 open-handles=0 open-events=0" -- "$T" --virtual=normal,clock=$clock
+done
 
 # Each failure names itself in one keyword line, right before the status line.
 python3 - "$work" <<'PY'

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/hid_link.h"
+#include "link/messages.h"
 #include "support/scanner_fixture.h"
 
 namespace {
@@ -59,12 +60,40 @@ TEST_F(SetTime, YearByteWrapsModulo256) {
     EXPECT_EQ(Sent(3, 3), std::vector<std::uint8_t>{year}) << clock;
     TearDown();
   }
-  // 2256 wraps to 0x00. The scanner takes that for 2000, whose 1 January is
-  // not a Thursday, and says so; the tool sends what it must all the same.
-  Start("normal,clock=2256-01-01T00:00:00");
-  SetScannerTime();
-  EXPECT_EQ(Sent(3, 3), std::vector<std::uint8_t>{0x00});
-  EXPECT_EQ(scanner_->ProtocolErrors().size(), 1u);
+  ShutDownLink();
+  scanner_.reset();
+}
+
+// A year the report cannot carry is refused with its message before
+// anything is sent: the byte would wrap and set the scanner to another year.
+TEST_F(SetTime, AYearTheReportCannotCarryIsRefusedBeforeAnythingIsSent) {
+  const struct {
+    const char* options;
+    const char* shown;  // nullptr: sent
+    int first, last;
+  } cases[] = {
+      {"normal,clock=1999-12-31T23:59:59", "1999-12-31 23:59:59", 2000, 2255},
+      {"normal,clock=2256-01-01T00:00:00", "2256-01-01 00:00:00", 2000, 2255},
+      {"normal,clock=1980-01-01T00:00:00", "1980-01-01 00:00:00", 2000, 2255},
+      {"direct,clock=1999-12-31T23:59:59", nullptr, 0, 9999},  // four digits hold it
+  };
+  for (const auto& c : cases) {
+    Start(c.options);
+    window_.events.clear();
+    const TimeSet done = SetScannerTime();
+    if (!c.shown) {
+      EXPECT_EQ(done.result, TimeSetResult::Set) << c.options;
+      EXPECT_EQ(scanner_->OutputReports().size(), 1u) << c.options;
+    } else {
+      EXPECT_EQ(done.result, TimeSetResult::BadClock) << c.options;
+      EXPECT_TRUE(scanner_->OutputReports().empty()) << c.options;
+      EXPECT_EQ(window_.Of("message"),
+                std::vector<std::string>{FillInMessage(MSG_CLOCK_OUT_OF_RANGE, {c.shown, c.first, c.last})});
+      EXPECT_FALSE(scanner_->Model().GivenClock()) << c.options;
+    }
+    EXPECT_TRUE(scanner_->ProtocolErrors().empty()) << c.options;
+    TearDown();
+  }
   ShutDownLink();
   scanner_.reset();
 }

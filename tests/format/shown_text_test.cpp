@@ -15,7 +15,9 @@ TEST(ShownText, EscapesWhatEndsALineOrCommandsATerminal) {
       {"a\nb\rc\td", "a\\nb\\rc\\td"},
       {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
       {"\x7f", "\\x7f"},
-      {"\xc2\x9b" "31m", "\\u009b31m"},          // CSI as a C1 control
+      {"\xc2\x9b"
+       "31m",
+       "\\u009b31m"},                                       // CSI as a C1 control
       {"x\xc2\x85[status] done", "x\\u0085[status] done"},  // NEL
       {"x\xe2\x80\xa8[status] done", "x\\u2028[status] done"},
       {"x\xe2\x80\xa9y", "x\\u2029y"},

@@ -126,6 +126,10 @@ TEST_F(VostrelDialogTest, FailuresComeUpInOwnedBoxesInOrder) {
       {"mute-after=0", {QStringLiteral("烧录超时!"), QStringLiteral("Check failed!")}},
       {"stall-after=0", {QStringLiteral("烧录超时!")}},
       {"unplug-after=0", {QStringLiteral("No equipment found"), QStringLiteral("Check failed!")}},
+      // A year the time report cannot carry: refused before anything is sent.
+      {"normal,clock=1999-12-31T23:59:59",
+       {QStringLiteral("The computer's clock says 1999-12-31 23:59:59; the scanner's clock takes the years 2000 to "
+                       "2255. Set the computer's date and time first.")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
