@@ -28,6 +28,9 @@ class CliWindow : public JobWindow {
   // The keyword of a failure that no text of the messages table tells of;
   // a failure text shown before it takes precedence.
   void SetErrorKeyword(const char* keyword);
+  // The keyword of the failure text just shown, told more exactly by what
+  // followed it (校验失败! with nothing read back: scanner-gone).
+  void ReplaceErrorKeyword(const char* keyword) { errorKeyword_ = keyword; }
   // The `[error] KEYWORD` event (SetStatus(STATUS_FAILED) sends it itself);
   // the keyword is then forgotten.
   void ReportFailure();

@@ -249,11 +249,18 @@ CommandResult EndInterrupted(CliWindow& window, DeviceSession& session, int sign
   return CommandResult::Interrupted(signal, closeError);
 }
 
-// After "校验失败!" in line mode: where the read-back differed.
+// After "校验失败!" in line mode: where the read-back differed, or that
+// nothing came back there, which is a scanner gone from the bus, not worn
+// flash.
 void SayWhereReadBackFailed(CliWindow& window) {
   window.FollowLog([&window](std::string_view text) {
     if (text != MSG_VERIFY_FAILED || !g_readBackFailedAt || window.Terminal()) return;
-    window.PrintVerify("read-back differs", *g_readBackFailedAt);
+    if (!g_readBackNothingRead) {
+      window.PrintVerify("read-back differs", *g_readBackFailedAt);
+      return;
+    }
+    window.PrintVerify("nothing was read back", *g_readBackFailedAt);
+    window.ReplaceErrorKeyword(KEYWORD_SCANNER_GONE);
   });
 }
 

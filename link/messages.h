@@ -101,8 +101,10 @@ inline constexpr char KEYWORD_INTERRUPTED[] = "interrupted";    // stopped by a 
 inline constexpr char KEYWORD_CANNOT_WRITE[] = "cannot-write";  // an image or list file not written
 inline constexpr char KEYWORD_NO_DATABASE[] = "no-database";    // save: the scanner holds none
 inline constexpr char KEYWORD_DIFFERS[] = "differs";            // verify: the scanner holds another list
-inline constexpr const char* OWN_KEYWORDS[] = {KEYWORD_FAILED, KEYWORD_INTERRUPTED, KEYWORD_CANNOT_WRITE,
-                                               KEYWORD_NO_DATABASE, KEYWORD_DIFFERS};
+// "校验失败!" when nothing came back at all: the scanner left the bus.
+inline constexpr char KEYWORD_SCANNER_GONE[] = "scanner-gone";
+inline constexpr const char* OWN_KEYWORDS[] = {KEYWORD_FAILED,      KEYWORD_INTERRUPTED, KEYWORD_CANNOT_WRITE,
+                                               KEYWORD_NO_DATABASE, KEYWORD_DIFFERS,     KEYWORD_SCANNER_GONE};
 
 struct MessageEntry {
   const char* text;     // printf-style: %d stands for a number, %s for any text

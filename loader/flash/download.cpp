@@ -31,6 +31,7 @@ unsigned g_progressStep = 0;
 unsigned g_progressBytes = 0;
 unsigned g_progressPercent = 0;
 std::optional<std::uint32_t> g_readBackFailedAt;
+bool g_readBackNothingRead = false;
 
 void SetProgressLabel(unsigned percent) {
   MainWindow().SetControlText(IDC_PROGRESS_LABEL, std::to_string(percent) + "%");
@@ -121,6 +122,7 @@ bool WriteAndVerify(const JobDevice& device, std::size_t dataLength, bool update
                                    : static_cast<std::size_t>(std::mismatch(readBack, readBack + n, data + x).first -
                                                               readBack);
         g_readBackFailedAt = static_cast<std::uint32_t>(g_flashAddress + x + at);
+        g_readBackNothingRead = read != FlashCommandResult::Completed;
         Log(MSG_VERIFY_FAILED);
         return false;
       }
@@ -136,6 +138,7 @@ bool WriteAndVerify(const JobDevice& device, std::size_t dataLength, bool update
 DownloadResult DownloadImage(DownloadMode how) {
   std::memset(g_outReport, 0, sizeof g_outReport);
   g_readBackFailedAt.reset();
+  g_readBackNothingRead = false;
   Log(MSG_LOAD_STARTED);
   const std::uint8_t mode = ConnectScanner();
   if (mode == FIND_NONE) return DownloadResult::Failed;

@@ -18,6 +18,9 @@ extern unsigned g_progressPercent;
 // The flash address where the last download's read-back differed from the
 // image (or could not be read), set before "校验失败!" is logged.
 extern std::optional<std::uint32_t> g_readBackFailedAt;
+// Set with it when nothing came back at all (the read failed at once): the
+// scanner left the bus, its flash is not to blame.
+extern bool g_readBackNothingRead;
 
 enum class DownloadMode {
   Full,    // every sector erased, written and read back

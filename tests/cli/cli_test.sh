@@ -254,7 +254,11 @@ fi
 # A failed read-back says where: after 300 reports the 70th block of the
 # second sector comes back with its last byte changed.
 expect_lines "verify failure address" 1 "[log] 校验失败!" "[verify] read-back differs at 0x121E6B, sector 0x121000" \
-  -- "$Q" load "$list" --virtual=loading,corrupt-after=300
+  "[error] verify-failed" -- "$Q" load "$list" --virtual=loading,corrupt-after=300
+# A scanner pulled out mid-load: the same log line (the scanner's own text),
+# but nothing came back, which the address line and the keyword say.
+expect_lines "scanner pulled mid-load" 1 "[log] 校验失败!" "[verify] nothing was read back at 0x121104, sector 0x121000" \
+  "[error] scanner-gone" "[status] failed" -- "$Q" load "$list" --virtual=loading,unplug-after=171
 
 # load --update on a flash that holds the list already reads and compares
 # but erases nothing; one price changed to one of the same length rewrites
