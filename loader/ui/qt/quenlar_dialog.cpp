@@ -159,7 +159,10 @@ bool CQuenlarDlg::eventFilter(QObject* watched, QEvent* event) {
   switch (static_cast<QKeyEvent*>(event)->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return true;
-    case Qt::Key_Escape: EndProcessNow(0);
+    case Qt::Key_Escape:
+      if (OnEscapeKey(handlers_.JobRunning()) == EscapeAction::EndProcess) EndProcessNow(0);
+      close();  // put off until the job has ended
+      return true;
     default: return false;
   }
 }

@@ -23,7 +23,9 @@ BOOL CQuenlarApp::InitInstance() {
     if (!window) return false;
     // A list given on the command line ("Open with") stands in the file field, as if picked.
     if (!list.empty()) dialog.OpenList(list);
+    m_dialog = &dialog;
     RunMessageLoop(window);
+    m_dialog = nullptr;
     return true;
   });
   return FALSE;
@@ -41,8 +43,12 @@ void CQuenlarApp::RunMessageLoop(HWND dialog) {
 
 BOOL CQuenlarApp::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) return TRUE;
-  // The dialog is not closed first; a running job ends with the process.
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) EndProcessNow(0);
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+    // At rest the dialog is not closed first; during a job, as the close box.
+    if (!m_dialog || OnEscapeKey(m_dialog->JobRunning()) == EscapeAction::EndProcess) EndProcessNow(0);
+    SendMessageW(m_dialog->m_hWnd, WM_CLOSE, 0, 0);
+    return TRUE;
+  }
   return FALSE;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The loader's application: it runs the main dialog and ends when the
 // dialog closes. Enter does nothing anywhere in the dialog; Escape ends the
-// process at once, also while a job runs.
+// process at once, or during a job closes the dialog once the job has ended.
 #include <windows.h>
+
+class CQuenlarDlg;
 
 class CQuenlarApp {
  public:
@@ -18,6 +20,7 @@ class CQuenlarApp {
   void RunMessageLoop(HWND dialog);
 
   int m_exitCode = 0;
+  CQuenlarDlg* m_dialog = nullptr;  // while its message loop runs
 };
 
 extern CQuenlarApp theApp;

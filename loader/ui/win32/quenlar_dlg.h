@@ -40,6 +40,8 @@ class CQuenlarDlg {
   LRESULT OnAppendLog(WPARAM wParam, LPARAM lParam);
   LRESULT OnSetStatus(WPARAM wParam, LPARAM lParam);
 
+  bool JobRunning() const { return m_logic.JobRunning(); }
+
   HWND m_hWnd = nullptr;
 
  private:

@@ -393,29 +393,48 @@ TEST_F(QuenlarDialogTest, EnterDoesNothingWhereverTheFocusIs) {
   EXPECT_TRUE(qobject_cast<QCheckBox*>(Control(IDC_CHECK13))->isChecked());
 }
 
-TEST(QuenlarDialogEscape, EndsTheProcessAtOnceWithExitCodeNought) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child runs the job's thread for real
-  for (const char* options : {"loading", "loading,realtime,latency=1"}) {
-    SCOPED_TRACE(options);
+// At rest Escape ends the process at once: no close, no summary.
+TEST(QuenlarDialogEscape, AtRestEndsTheProcessAtOnceWithExitCodeNought) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* list : {"", "price-list.txt"}) {
+    SCOPED_TRACE(list);
     EXPECT_EXIT(
         {
-          auto scanner = InstallVirtualScanner(options);
+          auto scanner = InstallVirtualScanner("loading");
           ResetLink(LOADER_PROFILE);
           CQuenlarDlg dialog;
           SetMainWindow(&dialog.WorkersWindow());
           dialog.show();
-          qobject_cast<QLineEdit*>(dialog.Control(IDC_FILE_EDIT))
-              ->setText(QString::fromStdString(ExamplePath("price-list.txt")));
-          if (std::string(options).find("realtime") != std::string::npos) {
+          if (*list) {  // after a load that has ended
+            qobject_cast<QLineEdit*>(dialog.Control(IDC_FILE_EDIT))->setText(QString::fromStdString(ExamplePath(list)));
             dialog.OnLoadFile();
-            RunUntil([&] { return ControlTextOf(dialog.Control(IDC_LOG_EDIT)).contains(QStringLiteral("开始加载!")); });
-            if (!dialog.JobRunning()) std::_Exit(3);  // the job had to be running
+            RunUntil([&] { return !dialog.JobRunning(); });
           }
           QTest::keyClick(dialog.Control(IDC_LOG_EDIT), Qt::Key_Escape);
           std::_Exit(4);  // Escape did not end the process
         },
         testing::ExitedWithCode(0), "");
   }
+}
+
+// During a job Escape is the close box: the job goes on to its end and the
+// dialog then closes, so the scanner is never left half-written. Pressed
+// twice (to leave a file picker), too.
+TEST_F(QuenlarDialogTest, EscapeDuringAJobWaitsForItThenCloses) {
+  Start("loading,realtime,latency=1");
+  ClickLoad(ExamplePath("price-list.txt"));
+  ASSERT_TRUE(dialog->JobRunning());
+  const QString title = dialog->windowTitle();
+  QTest::keyClick(dialog->Control(IDC_LOG_EDIT), Qt::Key_Escape);
+  QTest::keyClick(dialog->Control(IDC_FILE_EDIT), Qt::Key_Escape);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(dialog->ClosePending());
+  EXPECT_EQ(dialog->windowTitle(), title + QString::fromUtf8(CLOSE_PENDING_TITLE_SUFFIX));
+  ASSERT_TRUE(RunUntil([this] { return !dialog->isVisible(); }));
+  EXPECT_FALSE(dialog->JobRunning());
+  EXPECT_EQ(Messages(), PRICE_LIST_LOG);
+  EXPECT_EQ(Lamp(), IDB_STATUS_DONE);
+  EXPECT_TRUE(scanner_->Scan("6950740943218").has_value()) << "the load did not reach its end";
 }
 
 TEST_F(QuenlarDialogTest, ClosingDuringAJobWaitsForItThenCloses) {
