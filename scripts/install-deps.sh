@@ -18,7 +18,7 @@ GUEST_PACKAGES=(qemu-system-x86 busybox-static cpio xz-utils)
 # The Windows programs in the guest: udevd passes the guest kernel's device
 # events on to wine's HID bus.
 WINE_GUEST_PACKAGES=(udev)
-QT_PACKAGES=(qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev fonts-wqy-microhei fontconfig xvfb xauth xdotool imagemagick)
+QT_PACKAGES=(qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev fonts-wqy-microhei fontconfig xvfb xauth xdotool imagemagick openbox x11-utils)
 # cpack -G DEB (dpkg-shlibdeps, file); the package test (unzip, man, the
 # completions as bash-completion loads them, desktop-file-validate, lintian, a bare
 # Debian root to install into, appstreamcli, the scalable icons drawn and compared); the format check.

@@ -15,7 +15,10 @@ int MessageBoxMinimumWidth(const QString& caption) {
   // its close button on either side, as a window manager draws them.
   const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
   const int icon = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-  return title.horizontalAdvance(caption) + 4 * std::max(icon, title.height());
+  // Measured apart from the window manager's own title font, which may be
+  // wider: never below the width at which a short caption still shows whole
+  // under a real window manager.
+  return std::max(MESSAGE_BOX_LEAST_WIDTH, title.horizontalAdvance(caption) + 4 * std::max(icon, title.height()));
 }
 
 void ShowMessageBox(QWidget* owner, const QString& caption, std::string_view text) {

@@ -49,6 +49,9 @@ TEST_P(MessageBoxWidth, ShowsTheWholeCaptionAndText) {
   const QFontMetrics titleFont(QApplication::font());
   const int bar = std::max(QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight), titleFont.height());
   EXPECT_GE(width, titleFont.horizontalAdvance(caption) + 4 * bar) << "the caption is cut off";
+  // A window manager's title font can be wider than Qt's: under openbox a
+  // box of 175 pixels showed "Tess…oom".
+  EXPECT_GE(width, MESSAGE_BOX_LEAST_WIDTH) << "narrower than a window manager's title needs";
   EXPECT_GE(labelHeight, neededHeight) << "the text is cut off";
   EXPECT_GT(neededHeight, 0) << "no label with the text";
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Both Qt programs as a user meets them, on a 1280x800 X display of their own
-# (Xvfb), driven by real key presses and clicks (xdotool, through the X
-# server's input):
+# (Xvfb) with a window manager (openbox, which draws the title bars), driven
+# by real key presses and clicks (xdotool, through the X server's input):
 #   the loader at scale 1, 1.5 and 2: the whole dialog on the screen; 加载文件
-#     started by a click or by Tab Tab Space, during the job and after it,
-#     and Escape then ends the program at once;
+#     started by a click or by Tab Tab Space, during the job and after it;
+#     Escape at rest ends the program at once, Escape during the job (twice)
+#     waits for the job, saying so in the title, and then closes;
 #   a list dropped on the loader from a file manager loads;
 #   the clock tool: Space on UpdateTime sets the scanner's clock and Enter
 #     closes the dialog; a failure's box is wide enough for its caption, is
@@ -15,7 +16,7 @@
 set -uo pipefail
 quenlar=$1 tessaloom=$2 cli=$3 list=$4 rc=$5 xdnd_drop=$6 shots=$7
 mkdir -p "$shots"
-for tool in Xvfb xvfb-run xdotool convert fc-match; do
+for tool in Xvfb xvfb-run xdotool convert fc-match openbox xprop xwininfo; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)"; exit 1; }
 done
 [[ ${INSIDE_XVFB:-} == 1 ]] || exec env INSIDE_XVFB=1 QT_QPA_PLATFORM=xcb \
@@ -26,6 +27,13 @@ fail() {
   failures=$((failures + 1))
   echo "FAIL: $*"
 }
+
+# The window manager, running once it has said so on the root window.
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+trap 'kill $wm 2>/dev/null' EXIT
+timeout 20 bash -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done' ||
+  fail "openbox did not start"
 shoot() { command -v import >/dev/null && import -window root "$shots/$1.png" 2>/dev/null; }
 
 # The program's visible window titled TITLE (a regular expression), or "".
@@ -44,6 +52,17 @@ wait_end() {
 # Waits up to 20 s for FILE to hold COUNT lines matching PATTERN.
 wait_lines() { timeout 20 bash -c "until (( \$(grep -c '$2' '$1') >= $3 )); do sleep 0.05; done"; }
 
+# X, Y, WIDTH and HEIGHT of a window's client area on the screen. (xdotool's
+# own answer counts a window manager's frame twice.)
+geometry() {
+  local info
+  info=$(xwininfo -id "$1")
+  X=$(sed -n 's/.*Absolute upper-left X: *\(-\?[0-9]*\).*/\1/p' <<<"$info")
+  Y=$(sed -n 's/.*Absolute upper-left Y: *\(-\?[0-9]*\).*/\1/p' <<<"$info")
+  WIDTH=$(sed -n 's/^ *Width: *\([0-9]*\).*/\1/p' <<<"$info")
+  HEIGHT=$(sed -n 's/^ *Height: *\([0-9]*\).*/\1/p' <<<"$info")
+}
+
 # The middle of control ID of the template, on the screen, from the dialog's
 # window: its client area is the template's size in dialog units, mapped
 # with the font's base units.
@@ -51,8 +70,7 @@ read -r template_cx template_cy < <(sed -n 's/^IDD_[A-Z_]* DIALOGEX [0-9]*, [0-9
 control_middle() {
   local window=$1 id=$2 x y cx cy
   read -r x y cx cy < <(sed -n "s/.*[ ,]$id, \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\).*/\1 \2 \3 \4/p" "$rc")
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  # shellcheck disable=SC2153 # X, Y, WIDTH and HEIGHT come from xdotool
+  geometry "$window"
   echo $((X + (2 * x + cx) * WIDTH / (2 * template_cx))) $((Y + (2 * y + cy) * HEIGHT / (2 * template_cy)))
 }
 
@@ -74,7 +92,7 @@ loader_case() {
   if [[ -z "$window" ]]; then
     fail "$name: no dialog came up"; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return
   fi
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  geometry "$window"
   if ((X < 0 || Y < 0 || X + WIDTH > 1280 || Y + HEIGHT > 800)); then
     fail "$name: the dialog runs off the 1280x800 screen (${WIDTH}x${HEIGHT} at $X,$Y)"
   fi
@@ -95,12 +113,27 @@ loader_case() {
     fi
   fi
   shoot "quenlar-qt-$name"
+  local running=0
+  [[ $moment == during && $start != none ]] && running=1
+  # Pressed twice, as a clerk leaving a file picker would.
   xdotool key Escape
+  if ((running)); then
+    xdotool key Escape
+    local title
+    title=$(xdotool getwindowname "$window" 2>/dev/null)
+    [[ $title == "Quenlar - 任务结束后关闭" ]] || fail "$name: Escape during the job: the title says '$title'"
+    shoot "quenlar-qt-$name-closing"
+  fi
   wait_end "$pid"
   ((code == 255)) && fail "$name: Escape did not end the program"
   ((code == 0 || code == 255)) || fail "$name: exit code $code, wanted 0"
-  # At once: without closing the dialog or the scanner, so no closing lines.
-  if [[ $moment == during ]] && grep -q "protocol-errors" "$err"; then
+  if ((running)); then
+    # The job went on to its end before the dialog closed, and closed normally.
+    (($(grep -c '^\[in\]' "$err") == answers_of_a_load)) ||
+      fail "$name: Escape during the job cut the load short ($(grep -c '^\[in\]' "$err") of $answers_of_a_load answers)"
+    grep -q "protocol-errors=0 open-handles=0 open-events=0" "$err" || fail "$name: the dialog did not close normally"
+  elif grep -q "protocol-errors" "$err"; then
+    # At rest, at once: without closing the dialog or the scanner.
     fail "$name: the program closed normally instead of ending at once"
   fi
   rm -f "$err"
@@ -173,7 +206,7 @@ box_case() {
   if [[ -z "$box" ]]; then
     fail "$name: no box came up"; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return
   fi
-  eval "$(xdotool getwindowgeometry --shell "$box")"
+  geometry "$box"
   # A window manager's title bar holds the caption, the window's icon and
   # three buttons, each about a line high: the caption measured apart from
   # Qt, in the desktop's sans font at Qt's 9 points.
@@ -182,6 +215,8 @@ box_case() {
   read -r caption_width line_height < <(convert -font "$font" -pointsize 9 -density 96 label:Tessaloom -format '%w %h\n' info:)
   ((caption_width > 0)) || fail "$name: cannot measure the caption (ImageMagick's convert, fontconfig)"
   needed=$(((caption_width + 4 * line_height) * scale))
+  # openbox's title font is wider than Qt's: 175 pixels showed "Tess…oom".
+  ((needed >= 200 * scale)) || needed=$((200 * scale))
   echo "$name: the box is ${WIDTH}x${HEIGHT}; its caption with the title bar's icon and buttons needs $needed"
   ((WIDTH >= needed)) || fail "$name: the box is ${WIDTH} pixels wide, too narrow for its caption"
   shoot "tessaloom-qt-$name"
