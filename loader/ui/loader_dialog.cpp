@@ -27,11 +27,20 @@ void LoaderDialog::OnInitDialog() { check13_ = true; }
 
 void LoaderDialog::OnBrowse(const std::string& pickedPath) { window_.SetControlText(IDC_FILE_EDIT, pickedPath); }
 
+namespace {
+
+// A job's percentage starts from nothing: the last job's 100% beside a
+// later failure, or its 31% when the next one starts, would tell a lie.
+void ResetProgress(JobWindow& window) { window.SetControlText(IDC_PROGRESS_LABEL, "0%"); }
+
+}  // namespace
+
 void LoaderDialog::OnLoadFile() {
   // One job at a time: the two share the report buffers.
   if (load_.Running() || erase_.Running()) return;
   window_.EnableControl(IDC_LOAD_BUTTON, false);
   window_.EnableControl(IDC_CHECK13, false);
+  ResetProgress(window_);
   JobSettings settings;
   settings.listPath = window_.ControlText(IDC_FILE_EDIT);
   settings.check13 = check13_;
@@ -44,6 +53,7 @@ void LoaderDialog::OnLoadFile() {
 void LoaderDialog::OnEraseLoadedData() {
   if (load_.Running() || erase_.Running()) return;
   window_.EnableControl(IDC_ERASE_BUTTON, false);
+  ResetProgress(window_);
   if (!erase_.Start(RunEraseJob)) window_.EnableControl(IDC_ERASE_BUTTON, true);
 }
 

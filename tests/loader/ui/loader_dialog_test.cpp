@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -50,6 +52,29 @@ class LockedWindow : public RecordingWindow {
   std::mutex mutex;
 };
 
+// A window whose log holds the job at its first entry until the test opens
+// it: the test then knows the job is running, whatever the machine's speed.
+class GatedWindow : public LockedWindow {
+ public:
+  void AppendLog(std::string_view text) override {
+    {
+      std::unique_lock<std::mutex> lock(gate_);
+      opened_.wait(lock, [this] { return open_; });
+    }
+    LockedWindow::AppendLog(text);
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(gate_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex gate_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
 // A dialog on the virtual scanner, its jobs on real worker threads.
 class DialogOnScanner : public ScannerFixtureOf<testing::Test, LockedWindow> {
  protected:
@@ -57,13 +82,21 @@ class DialogOnScanner : public ScannerFixtureOf<testing::Test, LockedWindow> {
   TempFolder folder;
 };
 
-TEST_F(DialogOnScanner, LoadDisablesItsControlsRunsTheJobAndEnablesThemAgain) {
+class GatedDialogOnScanner : public ScannerFixtureOf<testing::Test, GatedWindow> {
+ protected:
+  void SetUp() override { Start(""); }
+  TempFolder folder;
+};
+
+TEST_F(GatedDialogOnScanner, LoadDisablesItsControlsRunsTheJobAndEnablesThemAgain) {
   window_.path = folder.Write("list.txt", "Code\tName\n6901234567892\tWater\n");
 
   LoaderDialog dialog(window_);
   dialog.OnInitDialog();
   dialog.OnLoadFile();
-  dialog.OnLoadFile();  // the button is disabled: a second click cannot start a second job
+  ASSERT_TRUE(dialog.JobRunning());  // held at its first log entry
+  dialog.OnLoadFile();               // the button is disabled: a second click cannot start a second job
+  window_.Open();
   dialog.WaitForJobs();
   EXPECT_FALSE(dialog.JobRunning());
 
@@ -113,6 +146,35 @@ TEST_F(DialogOnScanner, TheCheckBoxDecidesTheRuleOfTheNextLoad) {
   dialog.OnLoadFile();
   dialog.WaitForJobs();
   EXPECT_EQ(window_.Of("status").back(), "1");
+}
+
+// Each job's percentage starts at 0%: not the 100% of the load before it
+// beside a later failure, not the 31% of a load the scanner was pulled from.
+TEST_F(DialogOnScanner, EveryJobStartsItsPercentageAtNought) {
+  window_.path = folder.Write("list.txt", "Code\tName\n6901234567892\tWater\n");
+  LoaderDialog dialog(window_);
+  dialog.OnInitDialog();
+  dialog.OnLoadFile();
+  dialog.WaitForJobs();
+  ASSERT_EQ(window_.Of("text").back(), "1014:100%");
+  const auto labelAfter = [this](std::size_t from) {
+    for (std::size_t i = from; i < window_.events.size(); ++i)
+      if (window_.events[i].rfind("text:1014:", 0) == 0) return window_.events[i];
+    return std::string("no label");
+  };
+  // A list that fails before any download: the label says 0%, not 100%.
+  window_.path = folder.Write("bad.txt", "Code\tName\n69012\tWater\n");
+  std::size_t from = window_.events.size();
+  dialog.OnLoadFile();
+  dialog.WaitForJobs();
+  EXPECT_EQ(window_.Of("status").back(), "1");
+  EXPECT_EQ(labelAfter(from), "text:1014:0%");
+  EXPECT_EQ(window_.Of("text").back(), "1014:0%");
+  // The erase job too.
+  from = window_.events.size();
+  dialog.OnEraseLoadedData();
+  dialog.WaitForJobs();
+  EXPECT_EQ(labelAfter(from), "text:1014:0%");
 }
 
 TEST(LoaderDialog, BrowseSetsThePath) {
