@@ -79,6 +79,23 @@ failure_output() {
   grep -E '^\s+[0-9]+ - ' "$1" | head -30
 }
 
+# Each failed test's name with the first line of its output that tells the
+# failure, "NAME: LINE; ...", for the result line.
+first_failures() {
+  local name="" want=0 line said=""
+  while IFS= read -r line; do
+    if [[ $line =~ Test\ +#[0-9]+:\ +([^ ]+)\ .*\*\*\*([A-Za-z]+) ]]; then
+      ((want)) && said+="$name; "
+      name="${BASH_REMATCH[1]} (${BASH_REMATCH[2]})" want=1
+    elif ((want)) && [[ $line =~ Failure|FAIL|[Ee]rror|[Tt]imeout ]]; then
+      said+="$name: $(sed 's/^ *//' <<<"$line" | cut -c1-200); "
+      want=0
+    fi
+  done <"$1"
+  ((want)) && said+="$name; "
+  printf '%s' "${said%; }"
+}
+
 # A failed test runs once more, alone: wine on a loaded machine now and then
 # fails to bring a program up at all. A test that then passes is reported,
 # with what its first run printed, but does not fail the suite; one that
@@ -91,7 +108,7 @@ if [[ $status -ne 0 ]]; then
     echo "--- running the failed tests again"
     if ctest --test-dir "$build" --rerun-failed --output-on-failure >"$out/windows-ctest-rerun.log" 2>&1; then
       status=0
-      flaky="; ${failed} failed once and passed when run again (first output above)"
+      flaky="; ${failed} failed once and passed when run again: $(first_failures "$out/windows-ctest.log")"
     else
       failure_output "$out/windows-ctest-rerun.log"
     fi

@@ -291,10 +291,8 @@ TEST_F(LoaderDialogTest, EnterDoesNothing) {
   EXPECT_TRUE(program.Running());
 }
 
-TEST_F(LoaderDialogTest, EscapeEndsTheProgramAtOnceEvenDuringALoad) {
+TEST_F(LoaderDialogTest, EscapeAtRestEndsTheProgramAtOnce) {
   Open(REALTIME_SCANNER);
-  StartLoad(Example("price-list.txt"));
-  ASSERT_TRUE(probe::WaitUntil([&] { return Lamp() == LAMP_YELLOW; }, JOB_END_MS));
   ASSERT_TRUE(probe::PostKey(dialog, FILE_EDIT, VK_ESCAPE));
   DWORD code = 1;
   ASSERT_TRUE(program.WaitForExit(code));
@@ -304,15 +302,33 @@ TEST_F(LoaderDialogTest, EscapeEndsTheProgramAtOnceEvenDuringALoad) {
   EXPECT_EQ(std::find(lines.begin(), lines.end(), CLEAN_SUMMARY), lines.end());
 }
 
+// During a load Escape is the close box (pressed twice, as a clerk leaving a
+// file picker would): the load goes on to its end, then the dialog closes.
+TEST_F(LoaderDialogTest, EscapeDuringALoadWaitsForTheJobThenCloses) {
+  Open(REALTIME_SCANNER);
+  StartLoad(Example("price-list.txt"));
+  ASSERT_TRUE(probe::WaitUntil([&] { return Lamp() == LAMP_YELLOW; }, JOB_END_MS));
+  ASSERT_TRUE(probe::PostKey(dialog, FILE_EDIT, VK_ESCAPE));
+  ASSERT_TRUE(probe::PostKey(dialog, FILE_EDIT, VK_ESCAPE));
+  ASSERT_TRUE(probe::WaitUntil([&] { return probe::Text(dialog) != L"Quenlar"; }, BOX_WAIT_MS));
+  EXPECT_EQ(probe::Text(dialog), std::wstring(L"Quenlar") + Wide(CLOSE_PENDING_TITLE_SUFFIX)) << "no sign of the close";
+  DWORD code = 1;
+  ASSERT_TRUE(program.WaitForExit(code, JOB_END_MS));
+  EXPECT_EQ(code, 0u);
+  const std::vector<std::string> lines = program.VirtualLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), CLEAN_SUMMARY), lines.end()) << "the job did not run to its end";
+}
+
 // The keyboard once 加载文件 has started a job, by the mouse or by Space:
 // the button is disabled under the focus, and the dialog's thread must
 // still have a focus window, during the job and after it, so that Escape
-// typed on the keyboard ends the program. Keys and clicks come from the X
-// server, as a user's do.
+// typed on the keyboard reaches the program: after the job it ends the
+// program at once, during it once the job has ended. Keys and clicks come
+// from the X server, as a user's do.
 
 class LoaderKeyboard : public LoaderDialogTest, public testing::WithParamInterface<KeyboardCase> {};
 
-TEST_P(LoaderKeyboard, KeepsAFocusAndEscapeEndsTheProgram) {
+TEST_P(LoaderKeyboard, KeepsAFocusAndEscapeReachesTheProgram) {
   ASSERT_TRUE(probe::XdotoolInstalled()) << "xdotool is not installed (scripts/install-deps.sh)";
   Open(REALTIME_SCANNER);
   ASSERT_TRUE(probe::SetControlText(dialog, FILE_EDIT, Example("price-list.txt")));
@@ -351,8 +367,12 @@ TEST_P(LoaderKeyboard, KeepsAFocusAndEscapeEndsTheProgram) {
   }
   ASSERT_TRUE(probe::TypeKey(L"Escape"));
   DWORD code = 1;
-  ASSERT_TRUE(program.WaitForExit(code, BOX_WAIT_MS)) << "Escape did not end the program";
+  ASSERT_TRUE(program.WaitForExit(code, GetParam().afterTheJob ? BOX_WAIT_MS : JOB_END_MS))
+      << "Escape did not end the program";
   EXPECT_EQ(code, 0u);
+  const std::vector<std::string> lines = program.VirtualLines();
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), CLEAN_SUMMARY) != lines.end(), !GetParam().afterTheJob)
+      << "Escape during the job waits for it and closes; after it, it ends the program at once";
 }
 
 INSTANTIATE_TEST_SUITE_P(StartAndMoment, LoaderKeyboard, KEYBOARD_CASES, KeyboardCaseName);
