@@ -1,7 +1,9 @@
 #include "sim/virtual_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -78,7 +80,9 @@ const char* Clock(std::string_view value, VirtualOptions& o) {
 }
 
 // One `name=value` or flag item; false with `error` when it is not understood.
-bool ApplyItem(std::string_view item, VirtualOptions& o, std::string& error) {
+// `given` holds the names of the items with a value taken so far: one given
+// twice is refused, as an option given twice is (a flag counts once).
+bool ApplyItem(std::string_view item, VirtualOptions& o, std::vector<std::string_view>& given, std::string& error) {
   const std::size_t equals = item.find('=');
   const std::string_view name = item.substr(0, equals);
   const bool hasValue = equals != std::string_view::npos;
@@ -98,6 +102,11 @@ bool ApplyItem(std::string_view item, VirtualOptions& o, std::string& error) {
       return false;
     }
     if (!isFlag && !hasValue) break;
+    if (!isFlag && std::find(given.begin(), given.end(), name) != given.end()) {
+      error = "option " + quoted + ": " + option.name + " is given twice";
+      return false;
+    }
+    if (!isFlag) given.push_back(name);
     if (const char* problem = option.apply(value, o)) {
       error = "option " + quoted + ": " + problem;
       return false;
@@ -138,6 +147,7 @@ const std::array<VirtualOption, VIRTUAL_OPTION_COUNT> VIRTUAL_OPTIONS = {{
 
 bool ParseVirtualOptions(std::string_view text, VirtualOptions& options, std::string& error) {
   VirtualOptions parsed;
+  std::vector<std::string_view> given;
   bool first = true;
   while (!text.empty() || !first) {
     const std::size_t comma = text.find(',');
@@ -146,7 +156,7 @@ bool ParseVirtualOptions(std::string_view text, VirtualOptions& options, std::st
       error = "empty item in the virtual scanner's options";
       return false;
     }
-    if (!(first && ParseIdentity(item, parsed.start)) && !ApplyItem(item, parsed, error)) return false;
+    if (!(first && ParseIdentity(item, parsed.start)) && !ApplyItem(item, parsed, given, error)) return false;
     first = false;
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
