@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <filesystem>
 
 #include "app/end_process.h"
 #include "app/qt/message_box.h"
@@ -93,6 +94,15 @@ void CQuenlarDlg::OnBrowse() {
 
 void CQuenlarDlg::OpenList(const QString& path) { handlers_.OnBrowse(path.toStdString()); }
 
+void CQuenlarDlg::OpenListNamed(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  const std::string named = error ? path : absolute.string();
+  handlers_.OnBrowse(named);
+  namedPath_ = named;
+  namedPathShown_ = ControlTextOf(Control(IDC_FILE_EDIT));
+}
+
 void CQuenlarDlg::OnLoadFile() { handlers_.OnLoadFile(); }
 
 void CQuenlarDlg::OnClearLog() { log_->clear(); }
@@ -124,7 +134,12 @@ void CQuenlarDlg::OnSetStatus(int status) { m_statusButton->LoadBitmaps(StatusBi
 
 void CQuenlarDlg::SetControlText(int id, std::string_view text) { SetControlTextOf(Control(id), FromSystemText(text)); }
 
-std::string CQuenlarDlg::ControlText(int id) { return ControlTextOf(Control(id)).toStdString(); }
+std::string CQuenlarDlg::ControlText(int id) {
+  const QString text = ControlTextOf(Control(id));
+  // The field still shows the list named on the command line: its own bytes.
+  if (id == IDC_FILE_EDIT && !namedPath_.empty() && text == namedPathShown_) return namedPath_;
+  return text.toStdString();
+}
 
 void CQuenlarDlg::EnableControl(int id, bool enable) {
   if (QWidget* control = Control(id)) control->setEnabled(enable);

@@ -38,6 +38,10 @@ class CQuenlarDlg : public QDialog, public JobWindow {
   // A list opened from outside (the command line, a file dropped onto the
   // dialog): into the file field, as if picked with 打开.
   void OpenList(const QString& path);
+  // A list named on the command line, by its bytes: a name that is not
+  // UTF-8 (a GBK name from an older system) opens by those bytes, as the
+  // command-line tool opens it, while the field shows what it can of it.
+  void OpenListNamed(const std::string& path);
   void OnLoadFile();
   void OnClearLog();
   void OnEraseLoadedData();
@@ -69,6 +73,8 @@ class CQuenlarDlg : public QDialog, public JobWindow {
   void OnInitDialog();
   void BindControls();
 
+  std::string namedPath_;   // OpenListNamed's bytes ...
+  QString namedPathShown_;  // ... and the field's text for them, while it holds that
   DialogControls controls_;
   StatusLamp* m_statusButton = nullptr;
   QCheckBox* m_check13Button = nullptr;

@@ -1,6 +1,4 @@
 // Quenlar: the loader's dialog on Qt.
-#include <QFileInfo>
-
 #include "app/qt/dialog_program.h"
 #include "link/hid_link.h"
 #include "loader/ui/qt/quenlar_dialog.h"
@@ -10,7 +8,7 @@ int main(int argc, char** argv) {
   return RunDialogProgram(argc, argv, program, [](const std::string& file) {
     CQuenlarDlg dialog;
     // A list given on the command line ("Open with") stands in the file field, as if picked.
-    if (!file.empty()) dialog.OpenList(QFileInfo(QString::fromStdString(file)).absoluteFilePath());
+    if (!file.empty()) dialog.OpenListNamed(file);
     SetMainWindow(&dialog.WorkersWindow());
     dialog.exec();
     SetMainWindow(nullptr);

@@ -17,15 +17,18 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QTest>
+#include <fstream>
 
 #include "app/close_pending.h"
 #include "format/text_encoding.h"
 #include "link/hid_link.h"
+#include "link/messages.h"
 #include "loader/convert/load_job.h"
 #include "loader/ui/qt/quenlar_dialog.h"
 #include "loader/ui/qt/status_lamp.h"
 #include "support/scanner_fixture.h"
 #include "qt_test_support.h"
+#include "support/temp_file.h"
 
 namespace {
 
@@ -435,6 +438,29 @@ TEST_F(QuenlarDialogTest, EscapeDuringAJobWaitsForItThenCloses) {
   EXPECT_EQ(Messages(), PRICE_LIST_LOG);
   EXPECT_EQ(Lamp(), IDB_STATUS_DONE);
   EXPECT_TRUE(scanner_->Scan("6950740943218").has_value()) << "the load did not reach its end";
+}
+
+// A list whose name is not UTF-8 (GBK bytes, from an older system), named on
+// the command line: loaded by those bytes, as quenlar-cli loads it. A path
+// typed into the field afterwards is the one loaded.
+TEST_F(QuenlarDialogTest, AListNamedInGbkOnTheCommandLineLoadsByItsBytes) {
+  Start("loading");
+  TempFolder folder;
+  const std::string gbkName = folder.PathOf("\xbc\xdb\xc4\xbf.txt");  // 价目.txt in GBK
+  {
+    std::ifstream in(ExamplePath("price-list.txt"), std::ios::binary);
+    std::ofstream(gbkName, std::ios::binary) << in.rdbuf();
+  }
+  dialog->OpenListNamed(gbkName);
+  QTest::mouseClick(Button(IDC_LOAD_BUTTON), Qt::LeftButton);
+  ASSERT_TRUE(WaitForJob());
+  EXPECT_EQ(Messages(), PRICE_LIST_LOG);
+  EXPECT_EQ(Lamp(), IDB_STATUS_DONE);
+  // Once the field holds another text, that text is the path.
+  Log()->clear();
+  ClickLoad(folder.PathOf("none.txt"));
+  ASSERT_TRUE(WaitForJob());
+  EXPECT_EQ(Messages(), QStringList{QString::fromUtf8(MSG_CANNOT_OPEN)});
 }
 
 TEST_F(QuenlarDialogTest, ClosingDuringAJobWaitsForItThenCloses) {
