@@ -412,7 +412,7 @@ CommandResult LoadMany(const DeviceChoice& choice, const JobSettings& settings, 
         // A child on the virtual bus starts as old as this program's bus is now.
         std::string virtualText = choice.virtualText;
         if (session.Virtual())
-          virtualText += (virtualText.empty() ? "since=" : ",since=") + std::to_string(session.Virtual()->ElapsedMs());
+          virtualText = WithVirtualItem(virtualText, "since", std::to_string(session.Virtual()->ElapsedMs()));
         loaded.push_back(scanner.port);
         start(scanner.port, virtualText);
       }

@@ -164,3 +164,16 @@ bool ParseVirtualOptions(std::string_view text, VirtualOptions& options, std::st
   options = parsed;
   return true;
 }
+
+std::string WithVirtualItem(std::string_view text, std::string_view name, std::string_view value) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    if (!(item.size() > name.size() && item.substr(0, name.size()) == name && item[name.size()] == '='))
+      out.append(out.empty() ? "" : ",").append(item);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return out.append(out.empty() ? "" : ",").append(name).append("=").append(value);
+}

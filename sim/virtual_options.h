@@ -54,3 +54,7 @@ extern const std::array<VirtualOption, VIRTUAL_OPTION_COUNT> VIRTUAL_OPTIONS;
 // Parses the list; on a fault returns false with `error` saying which item is
 // wrong and why, and leaves `options` as it was.
 bool ParseVirtualOptions(std::string_view text, VirtualOptions& options, std::string& error);
+
+// The options `text` with `name=value` in place of any `name=` item in it,
+// for a program started on the same bus (an item may be given once).
+std::string WithVirtualItem(std::string_view text, std::string_view name, std::string_view value);

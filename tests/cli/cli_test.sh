@@ -223,6 +223,9 @@ fi
 expect_lines "--watch: three plugged in one after another" 0 "[v1] [status] done" "[v2] [status] done" \
   "[v3] [status] done" "[all] 3 done, 0 failed" \
   -- "$Q" load "$list" --watch --count 3 --virtual=count=3,plug-ms=5000,flash="$work/watch"
+# A bus that has been up a while already: its children get one since= item.
+expect_lines "--watch on a bus up since before" 0 "[v1] [status] done" "[all] 1 done, 0 failed" \
+  -- "$Q" load "$list" --watch --count 1 --virtual=count=1,since=5000
 starts=$(grep -c '\[log\] 开始加载!$' <<<"$("$Q" load "$list" --watch --count 3 --virtual=count=3,plug-ms=5000)")
 checks=$((checks + 1))
 [[ $starts -eq 3 && "$(loaded "$work/watch")" == "v1 v2 v3 " ]] || {

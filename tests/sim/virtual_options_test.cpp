@@ -174,3 +174,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"plug-ms=-5", "milliseconds"}, BadCase{"since=soon", "milliseconds"}));
 
 }  // namespace
+
+namespace {
+
+// A program started on the same bus gets the options with one item replaced:
+// given twice it would be refused.
+TEST(WithVirtualItem, PutsTheItemInPlaceOfAnyGivenBefore) {
+  EXPECT_EQ(WithVirtualItem("", "since", "5"), "since=5");
+  EXPECT_EQ(WithVirtualItem("count=3", "since", "5"), "count=3,since=5");
+  EXPECT_EQ(WithVirtualItem("loading,since=100,count=3", "since", "5"), "loading,count=3,since=5");
+  EXPECT_EQ(WithVirtualItem("sincere=1,since=2", "since", "5"), "sincere=1,since=5");
+  VirtualOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseVirtualOptions(WithVirtualItem("count=2,since=1,since=2", "since", "7"), options, error)) << error;
+}
+
+}  // namespace
