@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -190,13 +192,41 @@ void IgnoreFileSizeSignal() {
   });
 }
 
+constexpr char TEMPORARY_PREFIX[] = ".quenlar-";
+
 // A name for the new file beside the old one, short whatever the old name's
 // length, so that a name of 255 bytes can still be replaced.
 std::string TemporaryName(const std::string& folder, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
   char name[40];
-  std::snprintf(name, sizeof name, "/.quenlar-%x-%x", static_cast<unsigned>(::getpid()), counter++ + attempt);
+  std::snprintf(name, sizeof name, "/%s%x-%x", TEMPORARY_PREFIX, static_cast<unsigned>(::getpid()),
+                counter++ + attempt);
   return folder + name;
+}
+
+// A kill in the microseconds between naming the whole new file and renaming
+// it over the old one (or during a write where the file system has no
+// unnamed files) leaves one of our temporary files behind: the next write
+// into the folder removes those of programs that are gone. Only our user's,
+// and only while the program that made it does not run.
+void RemoveLeftTemporaries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const std::size_t prefix = sizeof TEMPORARY_PREFIX - 1;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.substr(0, prefix) != TEMPORARY_PREFIX) continue;
+    unsigned long pid = 0;
+    const auto [end, problem] = std::from_chars(name.data() + prefix, name.data() + name.size(), pid, 16);
+    if (problem != std::errc() || end == name.data() + prefix || *end != '-' || pid == 0) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid())
+      continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error) {
@@ -253,6 +283,7 @@ bool ReplaceFile(const std::string& requested, const std::uint8_t* data, std::si
   }
   IgnoreFileSizeSignal();
   const std::string folder = FolderOf(path);
+  RemoveLeftTemporaries(folder);
   std::string temp;
   const SignalsHeld held;  // outlives the temporary file
   Fd file{::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)};

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -189,6 +191,29 @@ TEST(WriteWholeFile, ThroughALinkToNoFileMakesItsTarget) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   ASSERT_EQ(files::ReadWholeFile(folder.PathOf("new.bin"), {100, false}, bytes, reason), ReadResult::Read);
   EXPECT_EQ(bytes, "new");
+}
+
+// What a kill between naming the new file and renaming it leaves (a whole
+// copy under a temporary name) goes with the next write into the folder,
+// unless the program that made it still runs.
+TEST(WriteWholeFile, RemovesTheTemporaryFilesOfProgramsThatAreGone) {
+  TempFolder folder;
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // gone now
+  char gone[64], running[64];
+  std::snprintf(gone, sizeof gone, ".quenlar-%x-0", static_cast<unsigned>(child));
+  std::snprintf(running, sizeof running, ".quenlar-%x-0", static_cast<unsigned>(::getpid()));
+  folder.Write(gone, "a whole copy");
+  folder.Write(running, "being written");
+  folder.Write(".quenlar-notapid", "not ours");
+  const std::uint8_t data[] = {1};
+  std::string reason;
+  ASSERT_TRUE(files::WriteWholeFile(folder.PathOf("image.bin"), data, 1, reason)) << reason;
+  EXPECT_FALSE(std::filesystem::exists(folder.PathOf(gone)));
+  EXPECT_TRUE(std::filesystem::exists(folder.PathOf(running)));
+  EXPECT_TRUE(std::filesystem::exists(folder.PathOf(".quenlar-notapid")));
 }
 
 struct WriteFailure {
