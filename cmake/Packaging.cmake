@@ -2,7 +2,7 @@
 # makes both): in a native Linux build a .deb with the four programs, the
 # udev rule, the desktop entries, the icons, the man pages and the bash
 # completions; in the Windows cross build a zip with the four stripped .exe
-# files, the README, the licence and the example list.
+# files, the README, the licence, the release notes and the example list.
 set(CPACK_PACKAGE_NAME quenlar)
 set(CPACK_PACKAGE_VENDOR "The Quenlar developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -15,10 +15,9 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME quenlar-${PROJECT_VERSION}-windows-x64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   # Text files as Notepad shows them: CR LF line ends, a .txt name. NEWS is
   # the release notes.
-  foreach(pair "NEWS NEWS.txt")
+  foreach(pair "README.md README.txt" "LICENSE LICENSE.txt" "NEWS NEWS.txt")
     separate_arguments(pair)
     list(GET pair 0 source)
     list(GET pair 1 name)

@@ -342,22 +342,47 @@ echo "contents of $(basename "$zip"):"
 unzip -l "$zip" | tee "$out/zip-contents.txt"
 names=$(unzip -Z1 "$zip")
 folder=$(basename "$zip" .zip)
-for name in Quenlar.exe Tessaloom.exe quenlar-cli.exe tessaloom-cli.exe README.md LICENSE examples/price-list.txt; do
+for name in Quenlar.exe Tessaloom.exe quenlar-cli.exe tessaloom-cli.exe README.txt LICENSE.txt NEWS.txt \
+  examples/price-list.txt; do
   grep -qxF "$folder/$name" <<<"$names" || fail "the zip lacks $folder/$name"
 done
 unzip -q "$zip" -d "$work/zip"
 for exe in "$work/zip/$folder"/*.exe; do
-  if x86_64-w64-mingw32-objdump -h "$exe" | grep -qE '\.debug_|\.stab'; then fail "$(basename "$exe") is not stripped"; fi
+  grep -qE '\.debug_|\.stab' <<<"$(x86_64-w64-mingw32-objdump -h "$exe")" && fail "$(basename "$exe") is not stripped"
 done
-cmp -s "$work/zip/$folder/LICENSE" "$top/LICENSE" || fail "the zip's LICENSE is not the repository's"
-# The release notes as Notepad shows them: NEWS with CR LF line ends.
-notes=$work/zip/$folder/NEWS.txt
-if [[ ! -f $notes ]]; then
-  fail "the zip holds no release notes (NEWS.txt)"
-else
-  [[ $(grep -c $'\r$' "$notes") -eq $(wc -l <"$notes") ]] || fail "NEWS.txt has lines without CR LF"
-  tr -d '\r' <"$notes" | cmp -s - "$top/NEWS" || fail "NEWS.txt is not the repository's NEWS"
-fi
+# The README, the licence and the release notes (NEWS) as Notepad shows
+# them: the repository's texts with CR LF line ends.
+for pair in README.md:README.txt LICENSE:LICENSE.txt NEWS:NEWS.txt; do
+  text=$work/zip/$folder/${pair#*:}
+  [[ -f $text ]] || continue
+  [[ $(grep -c $'\r$' "$text") -eq $(wc -l <"$text") ]] || fail "${pair#*:} has lines without CR LF"
+  tr -d '\r' <"$text" | cmp -s - "$top/${pair%:*}" || fail "${pair#*:} is not the repository's ${pair%:*}"
+done
+# What Explorer shows of each program: the command-line tools carry the
+# project's version, their product and the copyright, a manifest (UTF-8 as
+# the ANSI code page, long paths) and their dialog program's icon; the
+# clock tool's dialog keeps a version of its own.
+for exe in Quenlar.exe Tessaloom.exe quenlar-cli.exe tessaloom-cli.exe; do
+  resources=$(python3 "$top/tests/package/pe_resources.py" "$work/zip/$folder/$exe" 2>&1) ||
+    { fail "the resources of $exe: $resources"; continue; }
+  file_version=$version.0
+  [[ $exe == Tessaloom.exe ]] && file_version=1.0.0.1
+  case $exe in
+    Quenlar.exe | quenlar-cli.exe) product=Quenlar ;;
+    *) product=Tessaloom ;;
+  esac
+  for want in "version fixed $file_version $file_version" "version FileVersion $file_version" \
+    "version ProductVersion $file_version" "version ProductName $product" \
+    "version LegalCopyright Copyright (c) 2026 The Quenlar developers; MIT License" \
+    "version OriginalFilename $exe" "icon 13"; do
+    grep -qxF "$want" <<<"$resources" || fail "$exe lacks '$want' in its resources"
+  done
+  if [[ $exe == *-cli.exe ]]; then
+    for want in "manifest activeCodePage UTF-8" "manifest longPathAware true"; do
+      grep -qxF "$want" <<<"$resources" || fail "$exe lacks '$want' in its manifest"
+    done
+  fi
+done
 
 # --- the Windows console. The zip unpacked into a folder with a Chinese
 # name and a space in a fresh wine prefix, quenlar-cli.exe runs in a real
