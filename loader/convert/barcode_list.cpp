@@ -325,7 +325,7 @@ bool ListBuilder::Line(std::span<const std::string_view> fields, std::string& me
   if (list_.records.size() >= LIST_CAPACITY) return true;
   ListRecord record;
   record.barcode.fill(BARCODE_FILL);
-  std::memcpy(record.barcode.data(), barcode.data(), p);
+  if (p) std::memcpy(record.barcode.data(), barcode.data(), p);
   record.line = static_cast<std::uint32_t>(line);
   // The last field only counts when it is not empty, so a trailing
   // separator adds nothing.
