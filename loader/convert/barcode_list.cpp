@@ -41,6 +41,7 @@ std::size_t Find(std::string_view bytes, char c, std::size_t from, std::size_t t
 // What a spreadsheet shows for a long number in a General column and saves
 // as shown: 6.92046E+12, 6.95074E+012. No barcode looks like that.
 bool IsShownAsNumber(std::string_view field) {
+  if (!std::memchr(field.data(), '+', field.size())) return false;  // no exponent: the usual barcode, at once
   const auto digits = [&](std::size_t& i) {
     const std::size_t from = i;
     while (i < field.size() && field[i] >= '0' && field[i] <= '9') ++i;
@@ -125,9 +126,11 @@ ListSyntax ChooseListSyntax(std::string_view gbk, const ListOptions& options) {
 ListTokenizer::ListTokenizer(std::string_view bytes, ListSyntax syntax)
     : bytes_(bytes), syntax_(syntax), hasCr_(std::memchr(bytes.data(), CR, bytes.size()) != nullptr) {}
 
-// The next LF; a CR before it is found by the field scan, which reads
-// every byte of the line anyway.
-std::size_t ListTokenizer::LineEnd(std::size_t from) const { return Find(bytes_, LF, from, bytes_.size()); }
+// The next CR or LF.
+std::size_t ListTokenizer::LineEnd(std::size_t from) const {
+  const std::size_t lf = Find(bytes_, LF, from, bytes_.size());
+  return hasCr_ ? Find(bytes_, CR, from, lf) : lf;
+}
 
 void ListTokenizer::Undouble(std::size_t from, std::size_t to) {
   while (from < to) {
@@ -170,20 +173,7 @@ ListTokenizer::Result ListTokenizer::Next(std::vector<std::string_view>& fields)
   pieces_.clear();
   scratch_.clear();
   const char separator = syntax_.separator;
-  // A field ends at the separator or a CR: both are looked for at once,
-  // eight bytes at a time.
-  const char cr = hasCr_ ? CR : LF;
-  constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
-  const std::uint64_t separators = ONES * static_cast<unsigned char>(separator), crs = ONES * CR;
-  const auto hasZeroByte = [&](std::uint64_t v) { return ((v - ONES) & ~v & HIGH) != 0; };
-  const auto fieldEnd = [&](std::size_t from, std::size_t eol) {
-    for (std::uint64_t word; from + 8 <= eol; from += 8) {
-      std::memcpy(&word, bytes_.data() + from, 8);
-      if (hasZeroByte(word ^ separators) || hasZeroByte(word ^ crs)) break;
-    }
-    while (from < eol && bytes_[from] != separator && bytes_[from] != cr) ++from;
-    return from;
-  };
+  const auto fieldEnd = [&](std::size_t from, std::size_t eol) { return Find(bytes_, separator, from, eol); };
   const auto decoded = [&](std::size_t from) {
     pieces_.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(scratch_.size() - from), true});
   };

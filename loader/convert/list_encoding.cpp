@@ -87,27 +87,22 @@ bool CheckGbk(std::string_view file, std::string& message) {
   std::size_t i = 0;
   constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
   const auto hasZeroByte = [&](std::uint64_t v) { return ((v - ONES) & ~v & HIGH) != 0; };
-  while (i < n) {
-    if (AsciiWord(file, i)) {
-      i += 8;
-      continue;
-    }
-    // Eight bytes of 0x81..0xFE from a lead byte on are four GBK pairs:
-    // Chinese text, skipped a word at a time.
+  // Eight bytes of 0x81..0xFE from a lead byte on are four GBK pairs.
+  const auto gbkWord = [&](std::size_t from) {
     std::uint64_t word;
-    if (i + 8 <= n && (std::memcpy(&word, file.data() + i, 8), (word & HIGH) == HIGH) && !hasZeroByte(word ^ HIGH) &&
-        !hasZeroByte(~word)) {
-      i += 8;
-      continue;
-    }
-    if (at(i) < 0x80) {
-      ++i;
-      continue;
-    }
-    if (IsGbkLead(at(i)) && i + 1 < n && IsGbkTrail(at(i + 1))) {
-      i += 2;
-      continue;
-    }
+    if (from + 8 > n) return false;
+    std::memcpy(&word, file.data() + from, 8);
+    return (word & HIGH) == HIGH && !hasZeroByte(word ^ HIGH) && !hasZeroByte(~word);
+  };
+  // Runs of ASCII and runs of GBK pairs in turn, each a word at a time
+  // where it can: most of a list is digits, separators and Chinese text.
+  for (;;) {
+    while (AsciiWord(file, i)) i += 8;
+    while (i < n && at(i) < 0x80) ++i;
+    if (i == n) return true;
+    while (gbkWord(i)) i += 8;
+    while (i + 1 < n && IsGbkLead(at(i)) && IsGbkTrail(at(i + 1))) i += 2;
+    if (i == n || at(i) < 0x80) continue;
     const bool fourBytes = IsGbkLead(at(i)) && i + 3 < n && at(i + 1) >= 0x30 && at(i + 1) <= 0x39 &&
                            IsGbkLead(at(i + 2)) && at(i + 3) >= 0x30 && at(i + 3) <= 0x39;
     const std::size_t shown = fourBytes ? 4 : IsGbkLead(at(i)) && i + 1 < n ? 2 : 1;
@@ -120,7 +115,6 @@ bool CheckGbk(std::string_view file, std::string& message) {
     message = FillInMessage(MSG_NOT_GBK, {LineOfOffset(file, i), hex});
     return false;
   }
-  return true;
 }
 
 }  // namespace
