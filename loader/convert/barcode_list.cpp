@@ -215,10 +215,6 @@ ListTokenizer::Result ListTokenizer::Next(std::vector<std::string_view>& fields)
       pieces_.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end - i), false});
       i = end;
     }
-    if (i < eol && bytes_[i] == CR) {
-      eol = i;  // a CR ends the line, alone or before an LF
-      break;
-    }
     if (i < eol && bytes_[i] == separator) {
       ++i;
       continue;
