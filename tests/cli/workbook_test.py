@@ -285,6 +285,17 @@ def broken_cases(work):
     path = book("covered.ods", {"mimetype": "application/vnd.oasis.opendocument.spreadsheet", "content.xml": content})
     cases.append(("a merged cell hides what the cells it covers keep", path, [], 0, ["[log] 有1条"],
                   {"6950740943218": "品名:合并 | 单位: | 单价:2"}))
+    path = book("backwards.xlsx", xlsx_parts(sheet([TITLE, (5, [n("6950740943218")]), (3, [n("695074")])])))
+    cases.append(("a row numbered before the one above counts as the next", path, [], 1,
+                  ["[log] 第6行的条码小于13位,请调整后再重新生成"]))
+    far = ('<office:document-content xmlns:office="o" xmlns:table="t" xmlns:text="x"><office:body>'
+           '<office:spreadsheet><table:table table:name="T"><table:table-row>' + cell.format("条码") +
+           cell.format("品名") + "</table:table-row>" +
+           '<table:table-row table:number-rows-repeated="16777215"><table:table-cell/></table:table-row>' * 2 +
+           "<table:table-row>" + cell.format("6950740943218") + cell.format("远") + "</table:table-row>"
+           "</table:table></office:spreadsheet></office:body></office:document-content>")
+    path = book("far.ods", {"mimetype": "application/vnd.oasis.opendocument.spreadsheet", "content.xml": far})
+    cases.append(("rows past 16,777,216 are not read", path, [], 1, ["[error] empty-list"]))
     path = book("stored.xlsx", xlsx_parts(good), compression=zipfile.ZIP_STORED)
     cases.append(("a workbook stored without compression", path, [], 0, ["[log] 有1条"]))
     return cases

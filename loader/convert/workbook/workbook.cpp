@@ -12,6 +12,8 @@ namespace workbook {
 
 namespace {
 
+// Rows past the most any spreadsheet program has (16,777,216) are not read.
+constexpr std::uint32_t MAX_ROW = 1u << 24;
 // The small parts (relations, the list of sheets, styles, the manifest).
 constexpr std::size_t MAX_SMALL_PART = 4u << 20;
 constexpr char COMPOUND_FILE[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
@@ -369,9 +371,15 @@ class SheetHandler : public XmlHandler {
       return;
     } else if (name == "row") {
       std::uint64_t number = 0;
-      rowNumber_ = ParseUnsigned(Attribute(a, n, "r"), number) && number > 0 && number < 1u << 31
+      // Rows stand in ascending order; one that claims an earlier number
+      // (no spreadsheet program writes that) counts as the next.
+      rowNumber_ = ParseUnsigned(Attribute(a, n, "r"), number) && number > rowNumber_ && number <= MAX_ROW
                        ? static_cast<std::uint32_t>(number)
                        : rowNumber_ + 1;
+      if (rowNumber_ > MAX_ROW) {
+        inData_ = false;  // no spreadsheet has rows past this
+        return;
+      }
       row_.Begin(rowNumber_, 1);
       column_ = 0;
       nextColumn_ = 0;
@@ -606,6 +614,12 @@ class ContentHandler : public XmlHandler {
       for (std::uint32_t i = 0; i < repeat && columnStyles_.size() < MAX_COLUMNS; ++i)
         columnStyles_.emplace_back(Attribute(a, n, "default-cell-style-name"));
     } else if (name == "table-row") {
+      // No spreadsheet has rows past this; what a file claims beyond is not read.
+      if (rowNumber_ >= MAX_ROW) {
+        active_ = false;
+        stop = true;
+        return;
+      }
       repeatRows_ = Repeat(Attribute(a, n, "number-rows-repeated"));
       row_.Begin(rowNumber_ + 1, repeatRows_);
       column_ = 0;
