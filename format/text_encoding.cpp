@@ -127,45 +127,17 @@ bool Utf8ToGbk(std::string_view utf8, std::string& gbk, std::size_t* badOffset) 
 #endif
 }
 
-#ifdef _WIN32
-namespace {
-
-// Where GB18030's byte structure first breaks: one byte below 0x80, a lead
-// byte 0x81..0xFE and a trail 0x40..0xFE but 0x7F, or a lead, a digit, a
-// lead and a digit. Where the system refuses a sequence of the right form,
-// the offset of its start is that of the structure's failure or 0.
-std::size_t Gb18030BreakAt(std::string_view text) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const auto lead = [&](std::size_t i) { return i < text.size() && at(i) >= 0x81 && at(i) <= 0xFE; };
-  const auto digit = [&](std::size_t i) { return i < text.size() && at(i) >= 0x30 && at(i) <= 0x39; };
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (at(i) < 0x80) ++i;
-    else if (lead(i) && digit(i + 1) && lead(i + 2) && digit(i + 3)) i += 4;
-    else if (lead(i) && i + 1 < text.size() && at(i + 1) >= 0x40 && at(i + 1) <= 0xFE && at(i + 1) != 0x7F) i += 2;
-    else return i;
-  }
-  return 0;
-}
-
-}  // namespace
-#endif
-
-bool Gb18030ToUtf8(std::string_view gb18030, std::string& utf8, std::size_t* badOffset) {
+bool Gb18030ToUtf8(std::string_view gb18030, std::string& utf8) {
   if (IsAscii(gb18030)) {
     utf8 = std::string(gb18030);
     return true;
   }
 #ifdef _WIN32
-  constexpr UINT GB18030_CODE_PAGE = 54936;
+  constexpr UINT GB18030_CODE_PAGE = 54936;  // not every system has it (wine has not)
   const std::wstring wide = Widen(gb18030, GB18030_CODE_PAGE, MB_ERR_INVALID_CHARS);
-  if (wide.empty()) {
-    if (badOffset) *badOffset = Gb18030BreakAt(gb18030);
-    return false;
-  }
-  return Narrow(wide, CP_UTF8, utf8);
+  return !wide.empty() && Narrow(wide, CP_UTF8, utf8);
 #else
-  return Convert("UTF-8", "GB18030", gb18030, utf8, nullptr, badOffset);
+  return Convert("UTF-8", "GB18030", gb18030, utf8, nullptr, nullptr);
 #endif
 }
 

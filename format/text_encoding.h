@@ -17,9 +17,9 @@ std::string GbkToUtf8(std::string_view gbk);
 bool Utf8ToGbk(std::string_view utf8, std::string& gbk, std::size_t* badOffset = nullptr);
 
 // GB18030 (a superset of GBK whose four-byte sequences reach every code
-// point) to UTF-8. False on bytes that are not GB18030; `badOffset`, when
-// given, is then the offset of the first such sequence.
-bool Gb18030ToUtf8(std::string_view gb18030, std::string& utf8, std::size_t* badOffset = nullptr);
+// point) to UTF-8. False on bytes that are not GB18030, or where the system
+// has no GB18030 converter.
+bool Gb18030ToUtf8(std::string_view gb18030, std::string& utf8);
 
 #ifdef _WIN32
 // Invalid UTF-8 becomes U+FFFD, so a text always shows.

@@ -117,6 +117,38 @@ bool CheckGbk(std::string_view file, std::string& message) {
   }
 }
 
+// GB18030 is GBK where GBK has the character: its ASCII and byte pairs go
+// to the scanner as they are. A four-byte sequence is a character GBK
+// lacks, named as the UTF-8 path names one where the system can say which.
+bool Gb18030ToGbk(std::string_view file, std::string& gbk, std::string& message) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(file[i]); };
+  const auto digit = [&](std::size_t i) { return i < file.size() && at(i) >= 0x30 && at(i) <= 0x39; };
+  const std::size_t n = file.size();
+  for (std::size_t i = 0; i < n;) {
+    if (at(i) < 0x80) {
+      ++i;
+    } else if (IsGbkLead(at(i)) && i + 1 < n && IsGbkTrail(at(i + 1))) {
+      i += 2;
+    } else if (IsGbkLead(at(i)) && digit(i + 1) && i + 2 < n && IsGbkLead(at(i + 2)) && digit(i + 3)) {
+      std::string utf8;
+      if (!Gb18030ToUtf8(file.substr(i, 4), utf8) || utf8.empty() || Utf8SequenceLength(utf8, 0) != utf8.size()) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%02X %02X %02X %02X", at(i), at(i + 1), at(i + 2), at(i + 3));
+        message = FillInMessage(MSG_NOT_GBK, {LineOfOffset(file, i), hex});
+        return false;
+      }
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(Utf8CodePoint(utf8, 0)));
+      message = FillInMessage(MSG_NOT_IN_GBK, {LineOfOffset(file, i), utf8, hex});
+      return false;
+    } else {
+      return BadText(file.substr(0, i), GB18030_NAME, message);
+    }
+  }
+  gbk = std::string(file);
+  return true;
+}
+
 }  // namespace
 
 std::string AsciiLowerCase(std::string_view text) {
@@ -149,10 +181,7 @@ bool ListToGbk(std::string_view file, ListEncoding asked, std::string& gbk, cons
   if (asked == ListEncoding::Gbk) return CheckGbk(file, message);
   if (asked == ListEncoding::Gb18030) {
     readAs = GB18030_NAME;
-    std::string utf8;
-    std::size_t bad = 0;
-    if (!Gb18030ToUtf8(file, utf8, &bad)) return BadText(file.substr(0, bad), readAs, message);
-    return Utf8ListToGbk(utf8, readAs, gbk, message);
+    return Gb18030ToGbk(file, gbk, message);
   }
   const bool utf8Mark = file.starts_with(BYTE_ORDER_MARK);
   const bool leMark = file.starts_with("\xFF\xFE"), beMark = file.starts_with("\xFE\xFF");

@@ -191,6 +191,13 @@ TEST_F(ListSources, ShortGbkTextsThatAreValidUtf8StayGbk) {
   EXPECT_NE(image.find("Name:\xC3\xE6\n"), std::string::npos);
 }
 
+// Whether the system converts GB18030 (wine has no code page 54936): a
+// character GBK lacks is then named, else its bytes are shown.
+bool SystemReadsGb18030() {
+  std::string utf8;
+  return Gb18030ToUtf8("\x81\x30\x85\x33", utf8) && utf8 == "®";
+}
+
 struct FailureCase {
   const char* name;
   std::string file;
@@ -227,7 +234,10 @@ TEST_F(ListSources, WhatCannotBeReadFailsWithItsMessageAndWritesNothing) {
        "第2行的字节“BF”不是GBK编码，请检查文件的编码后，再生成"},
       {"GB18030 with a character GBK lacks", "gb18030.txt",
        "Code\tName\n6901234567892\t\xBF\xC9\xBF\xDA\x81\x30\x85\x33\xBE\xAD\n", ListEncoding::Gb18030,
-       "第2行的字符“®”(U+00AE)无法转换为GBK，请更改后再生成"},
+       SystemReadsGb18030() ? "第2行的字符“®”(U+00AE)无法转换为GBK，请更改后再生成"
+                            : "第2行的字节“81 30 85 33”不是GBK编码，请检查文件的编码后，再生成"},
+      {"GB18030 with a byte that is none", "gb18030.txt", "Code\tName\r\n6901234567892\t\xBF\xC9\xFF\n",
+       ListEncoding::Gb18030, "第2行不是有效的GB18030文字，请检查文件的编码后，再生成"},
       {"a quote that never ends", "open.csv", "Code,Name\n6901234567892,\"A\n\n6901234567908,B\n", ListEncoding::Auto,
        "第2行的引号没有结束，请检查文件后，再生成"},
   };
