@@ -131,6 +131,23 @@ TEST_F(LoaderDialogTest, ListOnTheCommandLineIsReadyToLoad) {
   CloseAndExpectCleanEnd();
 }
 
+// A workbook on the command line loads as a list does, read by the system's
+// XML reader; the log names the sheet it read.
+TEST_F(LoaderDialogTest, WorkbookOnTheCommandLineLoadsItsFirstSheet) {
+  // The test sheet as LibreOffice saves it (a seed of the workbook fuzzer).
+  const std::wstring book = Example("../fuzz/corpus/workbook/libreoffice.xlsx");
+  Open(L"--virtual", {book});
+  ASSERT_TRUE(probe::WaitUntil(
+      [&] { return probe::Click(dialog, LOAD_BUTTON) && !probe::ControlEnabled(dialog, LOAD_BUTTON); }, JOB_END_MS));
+  ASSERT_TRUE(WaitForJobEnd());
+  std::vector<std::wstring> log = LOADED_LOG;
+  log[0] = L"有5条";
+  log.insert(log.begin(), L"文件为工作簿，已读取工作表“价格表”");
+  EXPECT_EQ(LogTexts(), log);
+  EXPECT_EQ(Lamp(), LAMP_GREEN);
+  CloseAndExpectCleanEnd();
+}
+
 // A file dragged from a file manager and let go over the dialog, through
 // the X server: a list goes into the file field as if picked with 打开 and
 // loads; a folder changes nothing.
