@@ -23,6 +23,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "format/shown_text.h"
 #include "format/text_encoding.h"
 #include "link/platform.h"
 
@@ -231,7 +232,9 @@ class Win32Platform final : public Platform {
     if (!WideFromUtf8(path, widePath) || !InterfaceNode(widePath, node) || !FindUsbDevice(node, usb)) return {};
     std::wstring port = NodeText(usb, CM_DRP_LOCATION_PATHS);
     if (port.empty()) port = NodeText(usb, CM_DRP_LOCATION_INFORMATION);
-    return Utf8FromWide(port);
+    // A driver may set the location text: shown and compared in the one
+    // form that holds no control character, as on Linux.
+    return ShownText(Utf8FromWide(port));
   }
 
   Handle Open(const std::string& path, OpenMode mode) override {
