@@ -189,6 +189,8 @@ def broken_cases(work):
     path = book("lying.xlsx", xlsx_parts(sheet([TITLE] + [(r, [n(6950740943000 + r), s("饼")]) for r in range(2, 3000)])))
     set_declared_size(path, "xl/worksheets/sheet1.xml", 2000)
     cases.append(("a part that inflates past the size it declares", path, [], 1, [bad]))
+    path = book("strings.xlsx", xlsx_parts(good, shared=[str(i) for i in range((1 << 20) + 1)]))
+    cases.append(("more shared strings than the table holds", path, [], 1, [big]))
     whole = open(book("whole.xlsx", xlsx_parts(good)), "rb").read()
     path = os.path.join(work, "truncated.xlsx")
     open(path, "wb").write(whole[:len(whole) // 2])
