@@ -174,8 +174,12 @@ ListTokenizer::Result ListTokenizer::Next(std::vector<std::string_view>& fields)
   scratch_.clear();
   const char separator = syntax_.separator;
   const auto fieldEnd = [&](std::size_t from, std::size_t eol) { return Find(bytes_, separator, from, eol); };
+  // A decoded value's view is taken once the line is read, when scratch_
+  // no longer moves: until then it is a place in `fields` and a span.
   const auto decoded = [&](std::size_t from) {
-    pieces_.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(scratch_.size() - from), true});
+    pieces_.push_back({static_cast<std::uint32_t>(fields.size()), static_cast<std::uint32_t>(from),
+                       static_cast<std::uint32_t>(scratch_.size() - from)});
+    fields.emplace_back();
   };
   std::size_t i = at_, eol = LineEnd(i);
   for (;;) {
@@ -212,7 +216,7 @@ ListTokenizer::Result ListTokenizer::Next(std::vector<std::string_view>& fields)
       i = end;
     } else {
       const std::size_t end = fieldEnd(i, eol);
-      pieces_.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end - i), false});
+      fields.push_back(bytes_.substr(i, end - i));
       i = end;
     }
     if (i < eol && bytes_[i] == separator) {
@@ -223,10 +227,8 @@ ListTokenizer::Result ListTokenizer::Next(std::vector<std::string_view>& fields)
   }
   at_ = eol >= n ? n : eol + (bytes_[eol] == CR && eol + 1 < n && bytes_[eol + 1] == LF ? 2 : 1);
   // A raw field of a TAB list ends before any TAB, CR or LF.
-  shaped_ = separator == TAB && scratch_.empty() &&
-            std::none_of(pieces_.begin(), pieces_.end(), [](const Piece& piece) { return piece.decoded; });
-  for (const Piece& piece : pieces_)
-    fields.push_back((piece.decoded ? std::string_view(scratch_) : bytes_).substr(piece.at, piece.size));
+  shaped_ = separator == TAB && pieces_.empty();
+  for (const Piece& piece : pieces_) fields[piece.field] = std::string_view(scratch_).substr(piece.at, piece.size);
   return Result::Line;
 }
 
@@ -311,7 +313,8 @@ bool ListBuilder::Line(std::span<const std::string_view> fields, std::string& me
   if (list_.records.size() >= LIST_CAPACITY) return true;
   ListRecord record;
   record.barcode.fill(BARCODE_FILL);
-  if (p) std::memcpy(record.barcode.data(), barcode.data(), p);
+  if (p == BARCODE_FIELD_SIZE) std::memcpy(record.barcode.data(), barcode.data(), BARCODE_FIELD_SIZE);  // inlined
+  else if (p) std::memcpy(record.barcode.data(), barcode.data(), p);
   record.line = static_cast<std::uint32_t>(line);
   // The last field only counts when it is not empty, so a trailing
   // separator adds nothing.

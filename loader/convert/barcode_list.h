@@ -112,9 +112,8 @@ class ListTokenizer {
   std::size_t UnclosedAt() const { return unclosedAt_; }
 
  private:
-  struct Piece {
-    std::uint32_t at, size;
-    bool decoded;  // in scratch_, else in bytes_
+  struct Piece {  // a decoded value: fields[field] is scratch_'s [at, at + size)
+    std::uint32_t field, at, size;
   };
   std::size_t LineEnd(std::size_t from) const;
   bool SpreadsheetClose(std::size_t open, std::size_t& close);

@@ -26,17 +26,10 @@ bool AsciiWord(std::string_view text, std::size_t at) {
   return (word & 0x8080808080808080ULL) == 0;
 }
 
-bool IsAscii(std::string_view text) {
-  std::size_t i = 0;
-  while (AsciiWord(text, i)) i += 8;
-  for (; i < text.size(); ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-  return true;
-}
-
-// Valid UTF-8 that is more likely UTF-8 than GBK.
-bool LooksLikeUtf8(std::string_view utf8) {
-  std::size_t pairs = 0;
+// Valid UTF-8 that is more likely UTF-8 than GBK. `pairs` counts the
+// two-byte sequences seen; none at all in valid UTF-8 means ASCII.
+bool LooksLikeUtf8(std::string_view utf8, std::size_t& pairs) {
+  pairs = 0;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     if (AsciiWord(utf8, i)) {
       i += 7;
@@ -197,8 +190,9 @@ bool ListToGbk(std::string_view file, ListEncoding asked, std::string& gbk, cons
 
   std::string_view text = utf8Mark ? file.substr(3) : file;
   const std::size_t valid = ValidUtf8Prefix(text);
-  if (asked == ListEncoding::Auto && !utf8Mark && (valid < text.size() || !LooksLikeUtf8(text)))
-    return (valid == text.size() && IsAscii(text)) || CheckGbk(file, message);
+  std::size_t pairs = 0;
+  if (asked == ListEncoding::Auto && !utf8Mark && (valid < text.size() || !LooksLikeUtf8(text, pairs)))
+    return (valid == text.size() && pairs == 0) || CheckGbk(file, message);  // ASCII is GBK
   readAs = UTF8_NAME;
   if (valid < text.size()) return BadText(text.substr(0, valid), readAs, message);
   return Utf8ListToGbk(text, readAs, gbk, message);
