@@ -41,7 +41,7 @@ std::size_t Find(std::string_view bytes, char c, std::size_t from, std::size_t t
 // What a spreadsheet shows for a long number in a General column and saves
 // as shown: 6.92046E+12, 6.95074E+012. No barcode looks like that.
 bool IsShownAsNumber(std::string_view field) {
-  if (!std::memchr(field.data(), '+', field.size())) return false;  // no exponent: the usual barcode, at once
+  if (field.empty() || !std::memchr(field.data(), '+', field.size())) return false;  // no exponent: the usual barcode
   const auto digits = [&](std::size_t& i) {
     const std::size_t from = i;
     while (i < field.size() && field[i] >= '0' && field[i] <= '9') ++i;
