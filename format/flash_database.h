@@ -5,6 +5,7 @@
 #include <string>
 
 #include "format/barcode_field.h"
+#include "format/scanner_kind.h"
 
 // The barcode database as the scanner keeps it in its flash. The loader builds
 // it behind a 36-byte header in a 2 MB image; the data area (everything after
@@ -13,7 +14,7 @@
 // little-endian.
 inline constexpr std::size_t IMAGE_BUFFER_SIZE = 0x200000;
 inline constexpr std::size_t IMAGE_HEADER_SIZE = 36;
-inline constexpr std::uint32_t DATA_AREA_ADDRESS = 0x120000;
+inline constexpr std::uint32_t DATA_AREA_ADDRESS = SCANNER.dataAreaAddress;
 inline constexpr std::size_t GROUP_SIZE_OFFSET = 0x40;     // image offset
 inline constexpr std::size_t GROUP_INDEX_OFFSET = 0x41;    // image offset
 inline constexpr std::size_t RECORD_INDEX_OFFSET = 0x524;  // image offset

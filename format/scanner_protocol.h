@@ -7,15 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/scanner_kind.h"
+
 // Who the scanner is on the bus: one vendor, one product per identity.
-inline constexpr std::uint16_t SCANNER_VID = 0x0581;
-inline constexpr std::uint16_t PID_NORMAL_MODE = 0x020C;
-inline constexpr std::uint16_t PID_LOADING_MODE = 0x0110;
-inline constexpr std::uint16_t PID_DIRECT_MODE = 0x0115;
+inline constexpr std::uint16_t SCANNER_VID = SCANNER.vendorId;
+inline constexpr std::uint16_t PID_NORMAL_MODE = SCANNER.normalProductId;
+inline constexpr std::uint16_t PID_LOADING_MODE = SCANNER.loadingProductId;
+inline constexpr std::uint16_t PID_DIRECT_MODE = SCANNER.directProductId;
 
 // Byte 0 of every vendor report, both ways, and the reports' length.
-inline constexpr std::uint8_t OUT_REPORT_ID = 0xBA;
-inline constexpr std::size_t REPORT_LENGTH = 64;
+inline constexpr std::uint8_t OUT_REPORT_ID = SCANNER.reportId;
+inline constexpr std::size_t REPORT_LENGTH = SCANNER.reportLength;
 
 inline constexpr std::uint8_t CMD_ERASE_SECTOR = 0x47;    // 'G'
 inline constexpr std::uint8_t CMD_WRITE_BLOCK = 0x48;     // 'H'
@@ -27,7 +29,7 @@ inline constexpr std::uint8_t CMD_QUERY_DIRECT = 0x64;    // 'd'
 // The clock's binary time report shares the letter with the direct-mode finish.
 inline constexpr std::uint8_t CMD_BINARY_TIME = 0x62;  // 'b'
 
-inline constexpr std::size_t FLASH_SECTOR_SIZE = 4096;
+inline constexpr std::size_t FLASH_SECTOR_SIZE = SCANNER.sectorSize;
 inline constexpr std::size_t BLOCK_SIZE = 52;
 inline constexpr std::size_t LAST_BLOCK_SIZE = 40;
 inline constexpr std::size_t BLOCKS_PER_SECTOR = 79;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "format/scanner_kind.h"
+
 namespace files {
 class FileLock;
 }
@@ -14,7 +16,7 @@ class FileLock;
 class NorFlash {
  public:
   static constexpr std::size_t SIZE = 4 * 1024 * 1024;
-  static constexpr std::size_t SECTOR_SIZE = 4096;
+  static constexpr std::size_t SECTOR_SIZE = SCANNER.sectorSize;
 
   NorFlash();  // erased: all 0xFF
 
