@@ -2,7 +2,7 @@
 
 #include "files/whole_file.h"
 #include "format/shown_text.h"
-#include "link/hid_link.h"
+#include "link/filtered_platform.h"
 #include "sim/virtual_scanner.h"
 
 std::string FilesInConflict(const std::vector<FileRole>& files) {
@@ -87,8 +87,7 @@ bool DeviceSession::Open(const DeviceChoice& choice, LineSink lines, std::string
   }
   if (!choice.devicePath.empty() || !choice.port.empty())
     filter_ = std::make_unique<FilteredPlatform>(*platform_, choice.devicePath, choice.port);
-  if (choice.trace) g_reportTrace = [this](const std::string& line) { lines_(line); };
-  hid::SetPlatform(filter_ ? filter_.get() : platform_.get());
+  if (choice.trace) linkTrace_ = [this](const std::string& line) { lines_(line); };
   return true;
 }
 
@@ -128,11 +127,7 @@ std::string DeviceSession::SeveralScannersProblem(const DeviceChoice& choice) {
   return text;
 }
 
-DeviceSession::~DeviceSession() {
-  Close(false);
-  g_reportTrace = nullptr;
-  hid::SetPlatform(nullptr);
-}
+DeviceSession::~DeviceSession() { Close(false); }
 
 DeviceSession::LineSink LinesTo(std::FILE* out) {
   return [out](std::string_view text) {

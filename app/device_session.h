@@ -78,7 +78,7 @@ class DeviceSession {
   DeviceSession(const DeviceSession&) = delete;
   DeviceSession& operator=(const DeviceSession&) = delete;
 
-  // Makes the platform and installs it as the link's. Returns false with a
+  // Makes the platform the jobs' links are made on. Returns false with a
   // reason (bad options, no native HID support in this build).
   bool Open(const DeviceChoice& choice, LineSink lines, std::string& error);
   // At the end of a run: the virtual scanner's flash saved (when it changed)
@@ -90,6 +90,11 @@ class DeviceSession {
   bool SaveFlash(std::string& error);
 
   VirtualScanner* Virtual() { return virtual_; }
+  // What the jobs' links are made on: the bus as --port or --device filter it.
+  hid::Platform& Platform() { return filter_ ? *filter_ : *platform_; }
+  // The trace sink of --trace for a job's link (ScannerLink::SetTrace), or
+  // none without it.
+  std::function<void(const std::string&)> LinkTrace() const { return linkTrace_; }
   // The whole bus, whatever --port or --device pick out of it.
   hid::Platform& Bus() { return *platform_; }
 
@@ -102,6 +107,7 @@ class DeviceSession {
   std::unique_ptr<hid::Platform> filter_;
   VirtualScanner* virtual_ = nullptr;
   LineSink lines_;
+  std::function<void(const std::string&)> linkTrace_;
   bool closed_ = false;
   bool savesFlash_ = false;
   std::string saveError_;  // of a SaveFlash that failed

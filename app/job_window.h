@@ -1,7 +1,8 @@
 #pragma once
-// The one way a worker reaches the dialog that started it. Every call returns
-// only when the dialog has handled it (SendMessage semantics), so the worker
-// may pass texts it owns. Texts are UTF-8.
+// The dialog's controls as its worker reaches them (through WindowReport,
+// app/window_report.h). Every call returns only when the dialog has handled
+// it (SendMessage semantics), so the worker may pass texts it owns. Texts
+// are UTF-8.
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,3 @@ class JobWindow {
   virtual std::string ControlText(int id) = 0;
   virtual void EnableControl(int id, bool enable) = 0;
 };
-
-// The application's main window, which the jobs report to.
-JobWindow& MainWindow();
-void SetMainWindow(JobWindow* window);

@@ -1,16 +1,13 @@
 #include "app/scanner_list.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "format/scanner_protocol.h"
+#include "format/scanner_kind.h"
 
 const char* ScannerModeName(std::uint16_t productId) {
-  switch (productId) {
-    case PID_NORMAL_MODE: return "normal";
-    case PID_LOADING_MODE: return "loading";
-    case PID_DIRECT_MODE: return "direct";
-    default: return nullptr;
-  }
+  const std::optional<ScannerMode> mode = SCANNER.ModeOf(SCANNER.vendorId, productId);
+  return mode ? ModeName(*mode) : nullptr;
 }
 
 bool PortBefore(std::string_view a, std::string_view b) {
@@ -49,7 +46,7 @@ std::vector<AttachedScanner> ListScanners(hid::Platform& platform) {
     hid::Attributes attributes;
     const bool read = platform.GetAttributes(handle, attributes);
     platform.Close(handle);
-    if (!read || attributes.vendorId != SCANNER_VID || !ScannerModeName(attributes.productId)) continue;
+    if (!read || !SCANNER.ModeOf(attributes.vendorId, attributes.productId)) continue;
     std::string port = platform.InterfacePort(path);
     if (port.empty()) port = path;
     AttachedScanner* scanner = nullptr;
@@ -67,19 +64,4 @@ std::vector<AttachedScanner> ListScanners(hid::Platform& platform) {
   std::stable_sort(scanners.begin(), scanners.end(),
                    [](const AttachedScanner& a, const AttachedScanner& b) { return PortBefore(a.port, b.port); });
   return scanners;
-}
-
-bool FilteredPlatform::Passes(const std::string& path) {
-  if (!path_.empty() && path != path_) return false;
-  if (port_.empty()) return true;
-  const std::string port = inner_.InterfacePort(path);
-  return port.empty() ? path == port_ : port == port_;
-}
-
-// Member `index` of the filtered list: count the members that pass.
-bool FilteredPlatform::InterfacePath(hid::InterfaceSet set, unsigned index, std::string& path) {
-  unsigned seen = 0;
-  for (unsigned i = 0; inner_.InterfacePath(set, i, path); ++i)
-    if (Passes(path) && seen++ == index) return true;
-  return false;
 }

@@ -9,6 +9,7 @@
 
 #include "loader/convert/barcode_list.h"
 #include "loader/convert/flash_image.h"
+#include "loader/flash/image_buffer.h"
 #include "loader/convert/list_file.h"
 #include "support/reference_list_algorithms.h"
 #include "support/temp_file.h"
@@ -47,8 +48,9 @@ std::size_t Convert(const std::string& path, bool plain) {
   else SortRecords(list);
   const std::size_t end = FlashImageEnd(list, list.RecordCount());
   if (end > IMAGE_BUFFER_SIZE) return 0;
-  std::memset(g_imageBuffer, 0xFF, sizeof g_imageBuffer);
-  BuildFlashImage(list, list.RecordCount());
+  static ImageBuffer image;
+  std::memset(image.data(), 0xFF, image.size());
+  BuildFlashImage(list, list.RecordCount(), image.data());
   return end;
 }
 
@@ -62,11 +64,12 @@ void Run(benchmark::State& state, std::size_t textBytes, bool plain) {
 void BM_MoveBytesOnly(benchmark::State& state) {
   Fixture fixture(200);
   std::string bytes;
+  ImageBuffer image;
   for (auto _ : state) {
     ReadListFile(fixture.path, bytes);
-    std::memset(g_imageBuffer, 0xFF, sizeof g_imageBuffer);
-    std::memcpy(g_imageBuffer, bytes.data(), std::min(bytes.size(), sizeof g_imageBuffer));
-    benchmark::DoNotOptimize(g_imageBuffer[bytes.size() / 2]);
+    std::memset(image.data(), 0xFF, image.size());
+    std::memcpy(image.data(), bytes.data(), std::min(bytes.size(), image.size()));
+    benchmark::DoNotOptimize(image.data()[bytes.size() / 2]);
   }
 }
 

@@ -8,33 +8,39 @@
 #include <cstring>
 #include <string>
 
-#include "link/hid_link.h"
-#include "link/job_window.h"
+#include "link/scanner_link.h"
 #include "loader/convert/barcode_list.h"
 #include "loader/convert/flash_image.h"
 #include "loader/flash/download.h"
+#include "loader/flash/image_buffer.h"
 #include "sim/virtual_scanner.h"
 
 namespace {
 
-class QuietWindow : public JobWindow {
+// A report that counts the failures and drops everything else.
+class QuietReport : public JobReport {
  public:
-  void ShowMessage(std::string_view) override { ++messages; }
-  void AppendLog(std::string_view) override {}
-  void SetStatus(int) override {}
-  void SetControlText(int, std::string_view) override {}
-  std::string ControlText(int) override { return {}; }
-  void EnableControl(int, bool) override {}
-  int messages = 0;
+  int failures = 0;
+
+ protected:
+  void OnText(Shown, std::string_view) override {}
+  void OnFailure(const char*, std::string_view, Shown) override { ++failures; }
+  void OnProgress(int) override {}
+  void OnStatus(JobStatus) override {}
 };
 
-// An image of `records` records with texts of `textBytes` bytes in g_imageBuffer.
+ImageBuffer& Image() {
+  static ImageBuffer image;
+  return image;
+}
+
+// An image of `records` records with texts of `textBytes` bytes.
 std::size_t BuildImage(std::size_t records, std::size_t textBytes) {
   BarcodeList list;
   for (std::size_t k = 0; k < records; ++k)
     list.AddWholeText(std::to_string(6900000000000ULL + k), std::string(textBytes, static_cast<char>('A' + k % 26)));
-  std::memset(g_imageBuffer, 0xFF, sizeof g_imageBuffer);
-  BuildFlashImage(list, records);
+  std::memset(Image().data(), 0xFF, Image().size());
+  BuildFlashImage(list, records, Image().data());
   return FlashImageEnd(list, records);
 }
 
@@ -44,15 +50,14 @@ std::size_t Download(const char* options) {
   std::string error;
   ParseVirtualOptions(options, parsed, error);
   VirtualScanner scanner(parsed);
-  QuietWindow window;
-  hid::SetPlatform(&scanner);
-  ResetLink(LOADER_PROFILE);
-  SetMainWindow(&window);
-  const DownloadResult result = DownloadImage();
-  ShutDownLink();
-  hid::SetPlatform(nullptr);
-  SetMainWindow(nullptr);
-  if (result != DownloadResult::LoadingMode || window.messages) std::abort();
+  QuietReport report;
+  JobResult result;
+  {
+    ScannerLink link(scanner, LOADER_PROFILE, report);
+    ScannerMode endedIn;
+    result = DownloadImage(link, Image().data(), DownloadMode::Full, endedIn);
+  }
+  if (!result.IsDone() || report.failures) std::abort();
   return scanner.OutputReports().size();
 }
 

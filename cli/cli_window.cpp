@@ -16,15 +16,6 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
-std::string_view WithoutLineEnd(std::string_view text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
-
 int TerminalColumns(std::FILE* out) {
 #ifdef _WIN32
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -69,12 +60,6 @@ void CliWindow::PrintVerify(std::string_view what, std::uint32_t address) {
   printer_->Print(event);
 }
 
-void CliWindow::NoteFailureText(std::string_view text) {
-  if (errorKeyword_) return;
-  errorKeyword_ = FailureKeyword(text);
-  if (errorKeyword_) errorText_ = text;
-}
-
 void CliWindow::SetErrorKeyword(const char* keyword) {
   if (!errorKeyword_) errorKeyword_ = keyword;
 }
@@ -87,29 +72,29 @@ void CliWindow::ReportFailure() {
   errorText_.clear();
 }
 
-void CliWindow::ShowMessage(std::string_view text) {
-  NoteFailureText(text);
-  JobEvent event{JobEvent::Kind::Message, WithoutLineEnd(text)};
-  event.keyword = FailureKeyword(text);
+void CliWindow::OnText(Shown shown, std::string_view text) {
+  JobEvent event{shown == Shown::Log ? JobEvent::Kind::Log : JobEvent::Kind::Message, WithoutLineEnd(text)};
   printer_->Print(event);
 }
 
-void CliWindow::AppendLog(std::string_view text) {
-  NoteFailureText(text);
-  text = WithoutLineEnd(text);
-  JobEvent event{JobEvent::Kind::Log, text};
-  event.keyword = FailureKeyword(text);
+void CliWindow::OnFailure(const char* keyword, std::string_view text, Shown shown) {
+  if (!errorKeyword_) {
+    errorKeyword_ = keyword;
+    errorText_ = text;
+  }
+  JobEvent event{shown == Shown::Log ? JobEvent::Kind::Log : JobEvent::Kind::Message, WithoutLineEnd(text)};
+  event.keyword = keyword;
   printer_->Print(event);
-  if (logFollower_) logFollower_(text);
 }
 
-void CliWindow::SetStatus(int status) {
+void CliWindow::OnStatus(JobStatus jobStatus) {
+  int status = static_cast<int>(jobStatus);
   if ((status == STATUS_DONE || status == STATUS_FAILED) && beforeOutcome_) {
     const auto check = std::move(beforeOutcome_);
     beforeOutcome_ = nullptr;
     std::string problem;
     if (!check(problem)) {
-      ShowMessage(problem);
+      Message(problem);
       SetErrorKeyword(KEYWORD_CANNOT_WRITE);
       status = STATUS_FAILED;
     }
@@ -125,11 +110,13 @@ void CliWindow::SetStatus(int status) {
   printer_->Print(event);
 }
 
-void CliWindow::SetControlText(int id, std::string_view text) {
-  if (id != IDC_PROGRESS_LABEL) return;
+void CliWindow::OnProgress(int percent) {
+  const std::string text = std::to_string(percent) + "%";
   JobEvent event{JobEvent::Kind::Progress, text};
-  event.number = std::atoi(std::string(text).c_str());
+  event.number = percent;
   printer_->Print(event);
 }
 
-std::string CliWindow::ControlText(int) { return {}; }
+void CliWindow::OnVerifyAddress(std::uint32_t address, bool nothingRead) {
+  if (!Terminal()) PrintVerify(nothingRead ? "nothing was read back" : "read-back differs", address);
+}

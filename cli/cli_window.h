@@ -1,36 +1,30 @@
 #pragma once
-// The job window of the command line: each call of a job becomes a typed
-// event (job_events.h), printed in line mode, on a terminal or as JSON.
+// The job report of the command line: each event of a job becomes a
+// printed event (job_events.h), in line mode, on a terminal or as JSON.
 // Every event is printed when the call returns, in order. A failure's
-// keyword is the first failure text's since the job's busy status, printed
-// as its own event before the failed status.
+// keyword, which travels with its text, is the first one since the job's
+// busy status, printed as its own event before the failed status.
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "cli/job_events.h"
-#include "link/job_window.h"
+#include "link/job_report.h"
 
-class CliWindow : public JobWindow {
+class CliWindow : public JobReport {
  public:
   // `port`: the scanner whose job this is, when there are several.
   explicit CliWindow(Output& out, std::string port = {});
 
-  void ShowMessage(std::string_view text) override;
-  void AppendLog(std::string_view text) override;
-  void SetStatus(int status) override;
-  void SetControlText(int id, std::string_view text) override;
-  std::string ControlText(int id) override;
-  void EnableControl(int, bool) override {}
+  // The command line's own box and status, as a job's.
+  void ShowMessage(std::string_view text) { Message(text); }
+  void SetStatus(int status) { Status(static_cast<JobStatus>(status)); }
 
   int LastStatus() const { return lastStatus_; }
-  // The keyword of a failure that no text of the messages table tells of;
-  // a failure text shown before it takes precedence.
+  // The keyword of a failure that no job reported; a failure reported
+  // before it takes precedence.
   void SetErrorKeyword(const char* keyword);
-  // The keyword of the failure text just shown, told more exactly by what
-  // followed it (校验失败! with nothing read back: scanner-gone).
-  void ReplaceErrorKeyword(const char* keyword) { errorKeyword_ = keyword; }
   // The `[error] KEYWORD` event (SetStatus(STATUS_FAILED) sends it itself);
   // the keyword is then forgotten.
   void ReportFailure();
@@ -45,19 +39,23 @@ class CliWindow : public JobWindow {
   // return prints its problem and makes the outcome a failure, so that the
   // last status line is what the exit status says.
   void BeforeOutcome(std::function<bool(std::string& problem)> check) { beforeOutcome_ = std::move(check); }
-  // Called with each log entry (its line end left off) after it is printed.
-  void FollowLog(std::function<void(std::string_view)> follower) { logFollower_ = std::move(follower); }
   // PrintLine as a sink for the device session's lines.
   auto Lines() {
     return [this](std::string_view text) { PrintLine(text); };
   }
 
- private:
-  void NoteFailureText(std::string_view text);
+ protected:
+  void OnText(Shown shown, std::string_view text) override;
+  void OnFailure(const char* keyword, std::string_view text, Shown shown) override;
+  void OnProgress(int percent) override;
+  void OnStatus(JobStatus status) override;
+  // In line and JSON mode: "[verify] read-back differs at 0x…, sector 0x…",
+  // or "nothing was read back at …" when nothing came back.
+  void OnVerifyAddress(std::uint32_t address, bool nothingRead) override;
 
+ private:
   Output& out_;
   std::unique_ptr<EventSink> printer_;
-  std::function<void(std::string_view)> logFollower_;
   std::function<bool(std::string&)> beforeOutcome_;
   const char* errorKeyword_ = nullptr;  // since the job's busy status
   std::string errorText_;               // the text that gave it, if any

@@ -31,7 +31,7 @@
 #include "files/whole_file.h"
 #include "format/flash_database.h"
 #include "format/text_encoding.h"
-#include "link/hid_link.h"
+#include "link/scanner_link.h"
 #include "link/messages.h"
 #include "loader/convert/database_list.h"
 #include "loader/convert/flash_image.h"
@@ -93,11 +93,15 @@ bool TakeListOptions(const ParsedOptions& options, JobSettings& settings, std::s
 
 CommandResult OutcomeOf(const CliWindow& window) { return CommandResult::DoneIf(window.LastStatus() == STATUS_DONE); }
 
-// The job window and link state every job command starts from.
-void StartJob(CliWindow& window) {
-  ResetLink(LOADER_PROFILE);
-  SetMainWindow(&window);
-}
+// A job command's link: on the session's platform, traced as --trace asks,
+// stopped by a signal.
+class JobLink : public ScannerLink {
+ public:
+  JobLink(DeviceSession& session, CliWindow& window) : ScannerLink(session.Platform(), LOADER_PROFILE, window) {
+    SetTrace(session.LinkTrace());
+    SetStopToken(&g_stopSignal);
+  }
+};
 
 CommandResult Convert(const ParsedOptions& options) {
   const std::string& list = options.operands[0];
@@ -110,11 +114,11 @@ CommandResult Convert(const ParsedOptions& options) {
 
   Output out(stdout, OutputModeOf(options));
   CliWindow window(out);
-  StartJob(window);
+  ImageBuffer image;
   std::size_t imageEnd = 0;
-  if (!ConvertBarcodeList(settings, &imageEnd)) return CommandResult::Failed();
+  if (!ConvertBarcodeList(settings, window, image, &imageEnd).IsDone()) return CommandResult::Failed();
   std::string reason;
-  if (!imagePath.empty() && !files::WriteWholeFile(imagePath, g_imageBuffer, imageEnd, reason)) {
+  if (!imagePath.empty() && !files::WriteWholeFile(imagePath, image.data(), imageEnd, reason)) {
     window.ShowMessage("cannot write the image to " + imagePath + ": " + reason);
     window.SetErrorKeyword(KEYWORD_CANNOT_WRITE);
     window.SetStatus(STATUS_FAILED);
@@ -249,24 +253,9 @@ CommandResult EndInterrupted(CliWindow& window, DeviceSession& session, int sign
   return CommandResult::Interrupted(signal, closeError);
 }
 
-// After "校验失败!" in line mode: where the read-back differed, or that
-// nothing came back there, which is a scanner gone from the bus, not worn
-// flash.
-void SayWhereReadBackFailed(CliWindow& window) {
-  window.FollowLog([&window](std::string_view text) {
-    if (text != MSG_VERIFY_FAILED || !g_readBackFailedAt || window.Terminal()) return;
-    if (!g_readBackNothingRead) {
-      window.PrintVerify("read-back differs", *g_readBackFailedAt);
-      return;
-    }
-    window.PrintVerify("nothing was read back", *g_readBackFailedAt);
-    window.ReplaceErrorKeyword(KEYWORD_SCANNER_GONE);
-  });
-}
-
 // Runs a flash job against the chosen device; `job` runs the worker.
 CommandResult RunDeviceJob(const ParsedOptions& options,
-                           const std::function<void(CliWindow&, const JobSettings&)>& job) {
+                           const std::function<void(ScannerLink&, const JobSettings&)>& job) {
   DeviceChoice choice;
   std::string error;
   if (!DeviceChoiceFrom(options, choice, error)) return CommandResult::WrongUsage(error);
@@ -278,15 +267,17 @@ CommandResult RunDeviceJob(const ParsedOptions& options,
   DeviceSession session;
   CommandResult refused = CommandResult::Failed();
   if (!OpenForJob(session, choice, window, refused)) return refused;
-  StartJob(window);
-  const int stoppedBy = RunStoppable([&] { job(window, settings); });
-  ShutDownLink();
+  int stoppedBy = 0;
+  {
+    JobLink link(session, window);
+    stoppedBy = RunStoppable([&] { job(link, settings); });
+  }
   if (stoppedBy) return EndInterrupted(window, session, stoppedBy, ": the scanner's database is now incomplete");
   return CloseSession(session, OutcomeOf(window));
 }
 
-// Puts an image that convert -o wrote into g_imageBuffer.
-bool LoadImageFile(const std::string& path, std::string& problem) {
+// Puts an image that convert -o wrote into `into`.
+bool LoadImageFile(const std::string& path, ImageBuffer& into, std::string& problem) {
   std::string bytes, reason;
   if (files::ReadWholeFile(path, {IMAGE_BUFFER_SIZE, false}, bytes, reason) != files::ReadResult::Read) {
     problem = "cannot read " + path + ": " + reason;
@@ -297,8 +288,8 @@ bool LoadImageFile(const std::string& path, std::string& problem) {
     problem = path + ": not a sound image: " + problem;
     return false;
   }
-  std::memset(g_imageBuffer, 0xFF, sizeof g_imageBuffer);
-  std::memcpy(g_imageBuffer, bytes.data(), image.imageEnd);
+  std::memset(into.data(), 0xFF, into.size());
+  std::memcpy(into.data(), bytes.data(), image.imageEnd);
   return true;
 }
 
@@ -363,15 +354,15 @@ CommandResult LoadMany(const DeviceChoice& choice, const JobSettings& settings, 
   if (!session.Open(choice, window.Lines(), error)) {
     return CommandResult::Failed(error);
   }
-  StartJob(window);
+  ImageBuffer converted;
   std::size_t imageEnd = 0;
   if (!settings.imageReady) {
-    if (!ConvertBarcodeList(settings, &imageEnd)) return CommandResult::Failed();
+    if (!ConvertBarcodeList(settings, window, converted, &imageEnd).IsDone()) return CommandResult::Failed();
   } else {
-    if (!LoadImageFile(settings.listPath, error)) {
+    if (!LoadImageFile(settings.listPath, converted, error)) {
       return CommandResult::Failed(error);
     }
-    imageEnd = ReadLe32(g_imageBuffer) + 8;
+    imageEnd = ReadLe32(converted.data()) + 8;
   }
   std::filesystem::path folder;
   if (!MakePrivateFolder(folder, error)) {
@@ -379,7 +370,7 @@ CommandResult LoadMany(const DeviceChoice& choice, const JobSettings& settings, 
   }
   const std::filesystem::path image = folder / "image.bin";
   const std::string imagePath = PathToUtf8(image);
-  if (!files::WriteWholeFile(imagePath, g_imageBuffer, imageEnd, error)) {
+  if (!files::WriteWholeFile(imagePath, converted.data(), imageEnd, error)) {
     std::error_code ignored;
     std::filesystem::remove(folder, ignored);
     return CommandResult::Failed("cannot write " + imagePath + ": " + error);
@@ -469,20 +460,20 @@ CommandResult Load(const ParsedOptions& options) {
     if (!TakeListOptions(options, settings, error)) return CommandResult::WrongUsage(error);
     return LoadMany(choice, settings, all, count, OutputModeOf(options));
   }
+  ImageBuffer image;
   if (options.Has("--image")) {
     std::string error;
-    if (!LoadImageFile(options.operands[0], error)) {
+    if (!LoadImageFile(options.operands[0], image, error)) {
       return CommandResult::Failed(error);
     }
   }
-  return RunDeviceJob(options, [](CliWindow& window, const JobSettings& settings) {
-    SayWhereReadBackFailed(window);
-    RunLoadJob(settings);
+  return RunDeviceJob(options, [&image](ScannerLink& link, const JobSettings& settings) {
+    RunLoadJob(settings, link, image);
   });
 }
 
 CommandResult Erase(const ParsedOptions& options) {
-  return RunDeviceJob(options, [](CliWindow&, const JobSettings&) { RunEraseJob(); });
+  return RunDeviceJob(options, [](ScannerLink& link, const JobSettings&) { RunEraseJob(link); });
 }
 
 // save [-o IMAGE] [--list LIST]: the database read back from the scanner.
@@ -501,15 +492,17 @@ CommandResult Save(const ParsedOptions& options) {
   DeviceSession session;
   CommandResult refused = CommandResult::Failed();
   if (!OpenForJob(session, choice, window, refused)) return refused;
-  StartJob(window);
   window.SetStatus(STATUS_BUSY);
   std::vector<std::uint8_t> data;
-  ReadBackResult read = ReadBackResult::Failed;
-  const int stoppedBy = RunStoppable([&] { read = ReadLoadedDatabase(data); });
-  ShutDownLink();
+  JobResult read;
+  int stoppedBy = 0;
+  {
+    JobLink link(session, window);
+    stoppedBy = RunStoppable([&] { read = ReadLoadedDatabase(link, data); });
+  }
   if (stoppedBy) return EndInterrupted(window, session, stoppedBy, ": nothing was saved");
-  bool saved = read == ReadBackResult::Done;
-  if (read == ReadBackResult::NoDatabase) {
+  bool saved = read.IsDone();
+  if (read.failure == KEYWORD_NO_DATABASE) {
     window.PrintLine("the scanner holds no database");
     window.SetErrorKeyword(KEYWORD_NO_DATABASE);
   }
@@ -552,21 +545,24 @@ CommandResult Verify(const ParsedOptions& options) {
   DeviceSession session;
   CommandResult refused = CommandResult::Failed();
   if (!OpenForJob(session, choice, window, refused)) return refused;
-  StartJob(window);
+  ImageBuffer image;
   std::size_t imageEnd = 0;
-  if (!ConvertBarcodeList(settings, &imageEnd)) return CommandResult::Failed();
-  const std::uint8_t* expected = g_imageBuffer + IMAGE_HEADER_SIZE;
+  if (!ConvertBarcodeList(settings, window, image, &imageEnd).IsDone()) return CommandResult::Failed();
+  const std::uint8_t* expected = image.data() + IMAGE_HEADER_SIZE;
   const std::size_t length = imageEnd - IMAGE_HEADER_SIZE;
   std::size_t differsAt = length;
-  ReadBackResult read = ReadBackResult::Failed;
-  const int stoppedBy = RunStoppable([&] { read = CompareLoadedData(expected, length, differsAt); });
-  ShutDownLink();
+  JobResult read;
+  int stoppedBy = 0;
+  {
+    JobLink link(session, window);
+    stoppedBy = RunStoppable([&] { read = CompareLoadedData(link, expected, length, differsAt); });
+  }
   if (stoppedBy) return EndInterrupted(window, session, stoppedBy, "");
-  if (read == ReadBackResult::Done && differsAt == length) {
+  if (read.IsDone() && differsAt == length) {
     window.PrintLine("[verify] the scanner holds this list");
     window.SetStatus(STATUS_DONE);
   } else {
-    if (read == ReadBackResult::Done) {
+    if (read.IsDone()) {
       window.PrintVerify("differs", DATA_AREA_ADDRESS + static_cast<std::uint32_t>(differsAt));
       std::string barcodes;
       for (const std::string& barcode : BarcodesAt(expected, length, differsAt)) barcodes += " " + GbkToUtf8(barcode);
@@ -578,13 +574,14 @@ CommandResult Verify(const ParsedOptions& options) {
   return CloseSession(session, OutcomeOf(window));
 }
 
-const char* Verdict(std::uint8_t code) {
-  switch (code) {
-    case FIND_TARGET: return "scanner in loading mode: flash jobs go ahead";
-    case FIND_NORMAL: return "scanner in normal mode: switched into loading mode first";
-    case FIND_DIRECT: return "scanner in direct mode: asked its state first";
-    default: return "not a scanner the loader recognises";
+const char* Verdict(std::optional<ScannerMode> mode) {
+  if (!mode) return "not a scanner the loader recognises";
+  switch (*mode) {
+    case ScannerMode::Loading: return "scanner in loading mode: flash jobs go ahead";
+    case ScannerMode::Normal: return "scanner in normal mode: switched into loading mode first";
+    case ScannerMode::Direct: return "scanner in direct mode: asked its state first";
   }
+  return "";
 }
 
 // One collection as the loader sees it: its IDs and capabilities, and what a
@@ -602,14 +599,13 @@ void DescribeInterface(CliWindow& window, hid::Platform& platform, const std::st
   } else {
     say(Printed("  vendor 0x%04X product 0x%04X usage page 0x%04X usage 0x%04X input %u output %u", a.vendorId,
                 a.productId, c.usagePage, c.usage, c.inputReportByteLength, c.outputReportByteLength));
-    const std::uint32_t key = (static_cast<std::uint32_t>(c.usagePage) << 8) + c.usage;
-    std::uint8_t code = a.vendorId == SCANNER_VID ? LOADER_PROFILE.codeForProduct(a.productId) : FIND_NONE;
-    if (code != FIND_NONE && (key == 0x0102 || key == 0x0106))
-      say(Printed("  -> skipped: %s collection of a scanner", key == 0x0102 ? "mouse" : "keyboard"));
-    else say(Printed("  -> %s", Verdict(code)));
+    const std::optional<ScannerMode> mode = SCANNER.ModeOf(a.vendorId, a.productId);  // the loader knows every mode
+    const char* passedOver = PassedOverCollection(c);
+    if (mode && passedOver) say(Printed("  -> skipped: %s collection of a scanner", passedOver));
+    else say(Printed("  -> %s", Verdict(mode)));
     // The search needs no rights; the jobs do. Say so here, before a load.
-    if (code != FIND_NONE && key != 0x0102 && key != 0x0106) {
-      const hid::Handle rw = platform.Open(path, hid::OpenMode::Sync);
+    if (mode && !passedOver) {
+      const hid::Handle rw = platform.Open(path, hid::OpenMode::Plain);
       if (rw == hid::INVALID_HANDLE) say("  cannot be opened for transfers: " + platform.LastErrorText());
       else platform.Close(rw);
     }
@@ -630,7 +626,7 @@ CommandResult Devices(const ParsedOptions& options) {
   if (!session.Open(choice, window.Lines(), error)) {
     return CommandResult::Failed(error);
   }
-  hid::Platform& platform = hid::ThePlatform();
+  hid::Platform& platform = session.Platform();
   const std::vector<AttachedScanner> scanners = ListScanners(platform);
   std::vector<std::string> shown;
   for (const AttachedScanner& scanner : scanners) {

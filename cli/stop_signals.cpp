@@ -2,7 +2,8 @@
 
 #include <csignal>
 
-#include "link/hid_link.h"
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
 #ifdef _WIN32
 #include <windows.h>

@@ -7,7 +7,7 @@
 #include "cli/cli_window.h"
 #include "cli/command.h"
 #include "clock/set_time.h"
-#include "link/hid_link.h"
+#include "link/scanner_link.h"
 #include "link/messages.h"
 
 namespace {
@@ -23,15 +23,17 @@ CommandResult SetClock(const ParsedOptions& parsed) {
   if (!session.Open(choice, window.Lines(), error)) return CommandResult::Failed(error);
   const std::string several = session.SeveralScannersProblem(choice);
   if (!several.empty()) return CommandResult::Refused(several);
-  ResetLink(CLOCK_PROFILE);
-  SetMainWindow(&window);
-  const TimeSet done = SetScannerTime();
-  ShutDownLink();
-  const bool failed = done.result != TimeSetResult::Set;
+  hid::LocalTime set;
+  JobResult done;
+  {
+    ScannerLink link(session.Platform(), CLOCK_PROFILE, window);
+    link.SetTrace(session.LinkTrace());
+    done = SetScannerTime(link, set);
+  }
+  const bool failed = !done.IsDone();
   if (failed) {
     window.ReportFailure();
   } else {
-    const hid::LocalTime& set = done.time;
     char line[64];
     std::snprintf(line, sizeof line,
                   terminal ? "clock set to %04d-%02d-%02d %02d:%02d:%02d" : "[clock] %04d-%02d-%02dT%02d:%02d:%02d",

@@ -4,5 +4,8 @@
 
 void ClockDialog::OnUpdateTime() {
   if (worker_.Running()) return;
-  worker_.Start([] { SetScannerTime(); });
+  worker_.Start([this] {
+    hid::LocalTime sent;
+    SetScannerTime(link_, sent);
+  });
 }

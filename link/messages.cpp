@@ -3,28 +3,28 @@
 #include <iterator>
 
 const MessageEntry MESSAGES[] = {
-    {MSG_CANNOT_OPEN, "no-file"},
-    {MSG_FILE_TOO_LARGE, "too-large"},
-    {MSG_BARCODE_TOO_LONG, "bad-list"},
-    {MSG_BARCODE_TOO_SHORT, "bad-list"},
-    {MSG_TOO_MANY_RECORDS, "too-many-records"},
-    {MSG_DUPLICATE, "duplicate"},
-    {MSG_EMPTY_FILE, "bad-list"},
-    {MSG_IMAGE_TOO_LARGE, "too-large"},
+    {MSG_CANNOT_OPEN, KEYWORD_NO_FILE},
+    {MSG_FILE_TOO_LARGE, KEYWORD_TOO_LARGE},
+    {MSG_BARCODE_TOO_LONG, KEYWORD_BAD_LIST},
+    {MSG_BARCODE_TOO_SHORT, KEYWORD_BAD_LIST},
+    {MSG_TOO_MANY_RECORDS, KEYWORD_TOO_MANY_RECORDS},
+    {MSG_DUPLICATE, KEYWORD_DUPLICATE},
+    {MSG_EMPTY_FILE, KEYWORD_BAD_LIST},
+    {MSG_IMAGE_TOO_LARGE, KEYWORD_TOO_LARGE},
     {MSG_ENCODING_READ, nullptr},
-    {MSG_NOT_IN_GBK, "encoding"},
-    {MSG_BAD_ENCODING, "encoding"},
+    {MSG_NOT_IN_GBK, KEYWORD_ENCODING},
+    {MSG_BAD_ENCODING, KEYWORD_ENCODING},
     {MSG_TEXTS_CUT, nullptr},
-    {MSG_BAD_CSV, "bad-list"},
+    {MSG_BAD_CSV, KEYWORD_BAD_LIST},
     {MSG_SHEET_READ, nullptr},
-    {MSG_OLD_WORKBOOK, "bad-list"},
-    {MSG_BAD_WORKBOOK, "bad-list"},
-    {MSG_WORKBOOK_TOO_LARGE, "bad-list"},
-    {MSG_NO_SUCH_SHEET, "bad-list"},
-    {MSG_BARCODE_FRACTION, "bad-list"},
-    {MSG_EMPTY_LIST, "empty-list"},
-    {MSG_NOT_GBK, "encoding"},
-    {MSG_BARCODE_AS_NUMBER, "bad-list"},
+    {MSG_OLD_WORKBOOK, KEYWORD_BAD_LIST},
+    {MSG_BAD_WORKBOOK, KEYWORD_BAD_LIST},
+    {MSG_WORKBOOK_TOO_LARGE, KEYWORD_BAD_LIST},
+    {MSG_NO_SUCH_SHEET, KEYWORD_BAD_LIST},
+    {MSG_BARCODE_FRACTION, KEYWORD_BAD_LIST},
+    {MSG_EMPTY_LIST, KEYWORD_EMPTY_LIST},
+    {MSG_NOT_GBK, KEYWORD_ENCODING},
+    {MSG_BARCODE_AS_NUMBER, KEYWORD_BAD_LIST},
     {MSG_BLANK_LINES, nullptr},
     {MSG_RECORD_COUNT, nullptr},
     {MSG_CHECKING_DUPLICATES, nullptr},
@@ -37,32 +37,27 @@ const MessageEntry MESSAGES[] = {
     {MSG_SEARCHING, nullptr},
     {MSG_ERASING, nullptr},
     {MSG_ERASED, nullptr},
-    {MSG_VERIFY_FAILED, "verify-failed"},
-    {MSG_ERASE_FAILED, "erase-failed"},
-    {MSG_SPI_ERASE_FAILED, "erase-failed"},
-    {MSG_WRITE_FAILED, "write-failed"},
-    {MSG_SPI_WRITE_CHECK_FAILED, "write-failed"},
-    {MSG_READ_FAILED, "read-failed"},
-    {MSG_SPI_READ_CHECK_FAILED, "read-failed"},
-    {MSG_FINISH_FAILED, "finish-failed"},
-    {MSG_NO_DEVICE, "no-scanner"},
-    {MSG_NOT_DETECTED, "no-scanner"},
-    {MSG_TIMED_OUT, "timeout"},
-    {MSG_SEND_FAILED, "send-failed"},
-    {MSG_NO_ANSWER, "no-answer"},
-    {MSG_NOT_FOUND, "no-scanner"},
-    {MSG_NO_EQUIPMENT, "no-scanner"},
-    {MSG_CHECK_FAILED, "verify-failed"},
-    {MSG_CLOCK_OUT_OF_RANGE, "bad-clock"},
+    {MSG_VERIFY_FAILED, KEYWORD_VERIFY_FAILED},
+    {MSG_ERASE_FAILED, KEYWORD_ERASE_FAILED},
+    {MSG_SPI_ERASE_FAILED, KEYWORD_ERASE_FAILED},
+    {MSG_WRITE_FAILED, KEYWORD_WRITE_FAILED},
+    {MSG_SPI_WRITE_CHECK_FAILED, KEYWORD_WRITE_FAILED},
+    {MSG_READ_FAILED, KEYWORD_READ_FAILED},
+    {MSG_SPI_READ_CHECK_FAILED, KEYWORD_READ_FAILED},
+    {MSG_FINISH_FAILED, KEYWORD_FINISH_FAILED},
+    {MSG_NO_DEVICE, KEYWORD_NO_SCANNER},
+    {MSG_NOT_DETECTED, KEYWORD_NO_SCANNER},
+    {MSG_TIMED_OUT, KEYWORD_TIMEOUT},
+    {MSG_SEND_FAILED, KEYWORD_SEND_FAILED},
+    {MSG_NO_ANSWER, KEYWORD_NO_ANSWER},
+    {MSG_NOT_FOUND, KEYWORD_NO_SCANNER},
+    {MSG_NO_EQUIPMENT, KEYWORD_NO_SCANNER},
+    {MSG_CHECK_FAILED, KEYWORD_VERIFY_FAILED},
+    {MSG_CLOCK_OUT_OF_RANGE, KEYWORD_BAD_CLOCK},
 };
 const std::size_t MESSAGE_COUNT = std::size(MESSAGES);
 
 namespace {
-
-std::string_view WithoutLineEnd(std::string_view text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -91,6 +86,11 @@ bool Matches(std::string_view format, std::string_view text) {
 }
 
 }  // namespace
+
+std::string_view WithoutLineEnd(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
 
 const char* FailureKeyword(std::string_view shown) {
   shown = WithoutLineEnd(shown);

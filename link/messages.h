@@ -94,6 +94,25 @@ inline constexpr char MSG_CLOCK_OUT_OF_RANGE[] =
     "The computer's clock says %s; the scanner's clock takes the years %d to %d. Set the computer's date and time "
     "first.";
 
+// The keywords that travel with the failure texts above.
+inline constexpr char KEYWORD_NO_FILE[] = "no-file";
+inline constexpr char KEYWORD_TOO_LARGE[] = "too-large";
+inline constexpr char KEYWORD_BAD_LIST[] = "bad-list";
+inline constexpr char KEYWORD_EMPTY_LIST[] = "empty-list";
+inline constexpr char KEYWORD_TOO_MANY_RECORDS[] = "too-many-records";
+inline constexpr char KEYWORD_DUPLICATE[] = "duplicate";
+inline constexpr char KEYWORD_ENCODING[] = "encoding";
+inline constexpr char KEYWORD_VERIFY_FAILED[] = "verify-failed";
+inline constexpr char KEYWORD_ERASE_FAILED[] = "erase-failed";
+inline constexpr char KEYWORD_WRITE_FAILED[] = "write-failed";
+inline constexpr char KEYWORD_READ_FAILED[] = "read-failed";
+inline constexpr char KEYWORD_FINISH_FAILED[] = "finish-failed";
+inline constexpr char KEYWORD_NO_SCANNER[] = "no-scanner";
+inline constexpr char KEYWORD_TIMEOUT[] = "timeout";
+inline constexpr char KEYWORD_SEND_FAILED[] = "send-failed";
+inline constexpr char KEYWORD_NO_ANSWER[] = "no-answer";
+inline constexpr char KEYWORD_BAD_CLOCK[] = "bad-clock";
+
 // The keywords of failures that no text above names: any other failure, and
 // the command line's own.
 inline constexpr char KEYWORD_FAILED[] = "failed";
@@ -114,6 +133,9 @@ struct MessageEntry {
 // The whole table, in the order above.
 extern const MessageEntry MESSAGES[];
 extern const std::size_t MESSAGE_COUNT;
+
+// The text without the line end (CR LF, LF) some of the table's texts carry.
+std::string_view WithoutLineEnd(std::string_view text);
 
 // The keyword of the table's failure text that `shown` is (a trailing line
 // end ignored), or nullptr when it is none.

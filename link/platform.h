@@ -1,8 +1,11 @@
 #pragma once
-// The one interface between the link and the operating system's HID stack.
-// Three implementations stand behind it: Win32 (SetupAPI, hid.dll,
-// overlapped I/O), Linux hidraw, and the virtual scanner. The link's code
-// (discovery, transfers, text commands) is written once above it.
+// The one interface between the link and the operating system's HID stack,
+// in the link's own terms: interfaces listed by path, a device's
+// identifiers and report lengths, one report each way bounded by a time-out,
+// a wait object a bounded transfer runs on, the local time. Three
+// implementations stand behind it, each mapping these onto its system:
+// Win32, Linux hidraw, and the virtual scanner. The link's code (discovery,
+// transfers, text commands) is written once above it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,21 +16,22 @@ namespace hid {
 using Handle = std::intptr_t;
 inline constexpr Handle INVALID_HANDLE = -1;
 
-using Event = std::intptr_t;
-inline constexpr Event NO_EVENT = 0;
+// What a bounded transfer waits on; a job opens one with its device.
+using Wait = std::intptr_t;
+inline constexpr Wait NO_WAIT = 0;
 
 using InterfaceSet = std::intptr_t;
 inline constexpr InterfaceSet NO_INTERFACE_SET = 0;
 
-// HIDD_ATTRIBUTES: the device's identifiers.
+// The device's identifiers.
 struct Attributes {
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
   std::uint16_t versionNumber = 0;
 };
 
-// The fields of HIDP_CAPS that the link uses. Report lengths count the
-// report ID byte, as on Windows.
+// What the device's report descriptor declares: its top-level collection's
+// usage and its report lengths, which count the report ID byte.
 struct Caps {
   std::uint16_t usagePage = 0;
   std::uint16_t usage = 0;
@@ -35,16 +39,16 @@ struct Caps {
   std::uint16_t outputReportByteLength = 0;
 };
 
-// SYSTEMTIME, field for field.
+// The local time, to the millisecond; dayOfWeek 0 is Sunday.
 struct LocalTime {
   std::uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0;
   std::uint16_t hour = 0, minute = 0, second = 0, milliseconds = 0;
 };
 
 enum class OpenMode {
-  Query,       // no access rights: attributes and capabilities only
-  Sync,        // read and write, plain blocking transfers
-  Overlapped,  // read and write, transfers bounded by the job's event
+  Query,   // no access rights: attributes and capabilities only
+  Plain,   // read and write; each transfer bounded on its own
+  Waited,  // read and write; each transfer bounded through the job's wait
 };
 
 // Outcome of one bounded transfer.
@@ -77,16 +81,15 @@ class Platform {
   virtual bool GetAttributes(Handle handle, Attributes& attributes) = 0;
   virtual bool GetCaps(Handle handle, Caps& caps) = 0;
 
-  // The job's event: manual reset, initially signalled, no name.
-  virtual Event CreateJobEvent() = 0;
-  virtual void CloseEvent(Event event) = 0;
+  // The job's wait, ready for its first transfer.
+  virtual Wait OpenWait() = 0;
+  virtual void CloseWait(Wait wait) = 0;
 
-  // One report each way. On an Overlapped handle the event is the job's; on
-  // a Sync handle it is NO_EVENT. After TimedOut the transfer is cancelled.
-  virtual Transfer Write(Handle handle, Event event, const std::uint8_t* data, std::size_t length,
+  // One report each way. On a Waited handle `wait` is the job's; on a Plain
+  // one it is NO_WAIT. After TimedOut the transfer is cancelled.
+  virtual Transfer Write(Handle handle, Wait wait, const std::uint8_t* data, std::size_t length,
                          std::uint32_t timeoutMs) = 0;
-  virtual Transfer Read(Handle handle, Event event, std::uint8_t* data, std::size_t length,
-                        std::uint32_t timeoutMs) = 0;
+  virtual Transfer Read(Handle handle, Wait wait, std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) = 0;
 
   virtual void Sleep(std::uint32_t ms) = 0;
   virtual LocalTime Now() = 0;
@@ -98,10 +101,6 @@ class Platform {
   // platform that wraps another must pass it on.
   virtual bool LastOpenWasRefused() = 0;
 };
-
-// The platform that the program picked at start; the link holds it.
-Platform& ThePlatform();
-void SetPlatform(Platform* platform);
 
 // The build's own HID stack (Win32 or hidraw), or nullptr when none is built.
 // `sysfsRoot` only matters for hidraw ("" = /sys).

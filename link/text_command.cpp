@@ -4,52 +4,43 @@
 #include <cstring>
 
 #include "format/scanner_protocol.h"
-#include "link/hid_link.h"
-#include "link/job_window.h"
 #include "link/messages.h"
 
-void FillTextCommandReport(std::string_view text) {
-  g_outReport[1] = CMD_TEXT;
-  g_outReport[2] = static_cast<std::uint8_t>(text.size() & 0x3F);
-  std::memcpy(g_outReport + 3, text.data(), std::min(text.size(), MAX_TEXT_COMMAND));
+void FillTextCommandReport(ReportBuffer& report, std::string_view text) {
+  report[1] = CMD_TEXT;
+  report[2] = static_cast<std::uint8_t>(text.size() & 0x3F);
+  std::memcpy(report.data() + 3, text.data(), std::min(text.size(), MAX_TEXT_COMMAND));
 }
 
-TextCommandResult SendTextCommand(std::string_view text) {
-  if (FindScanner() != FIND_NORMAL) {
-    CloseDeviceHandles();
+TextCommandResult SendTextCommand(ScannerLink& link, std::string_view text) {
+  if (link.FindScanner() != ScannerMode::Normal) return TextCommandResult::NotDelivered;
+  const DeviceHandle device(link.Platform(), link.Path(), hid::OpenMode::Plain);
+  if (!device.IsOpen()) {
+    link.ReportOpenFailure(MSG_NO_DEVICE, Shown::Log);
     return TextCommandResult::NotDelivered;
   }
-  const hid::Handle device = hid::ThePlatform().Open(g_devicePath, hid::OpenMode::Sync);
-  if (device == hid::INVALID_HANDLE) {
-    ReportOpenFailure(MSG_NO_DEVICE, false);
-    CloseDeviceHandles();
+  FillTextCommandReport(link.Out(), text);
+  if (link.WriteReportPlain(device) == hid::Transfer::TimedOut) {
+    link.Report().Fail(KEYWORD_SEND_FAILED, MSG_SEND_FAILED);
     return TextCommandResult::NotDelivered;
   }
-  FillTextCommandReport(text);
-  if (WriteReportSync(device) == hid::Transfer::TimedOut) {
-    MainWindow().AppendLog(MSG_SEND_FAILED);
-    CloseDeviceHandles(device);
+  if (link.ReadReportPlain(device) == hid::Transfer::TimedOut) {
+    link.Report().Fail(KEYWORD_NO_ANSWER, MSG_NO_ANSWER);
     return TextCommandResult::NotDelivered;
   }
-  if (ReadReportSync(device) == hid::Transfer::TimedOut) {
-    MainWindow().AppendLog(MSG_NO_ANSWER);
-    CloseDeviceHandles(device);
-    return TextCommandResult::NotDelivered;
-  }
-  CloseDeviceHandles(device);
   return TextCommandResult::Delivered;
 }
 
-SwitchResult EnterLoadingMode() {
-  hid::Platform& platform = hid::ThePlatform();
-  if (SendTextCommand(TEXT_ENTER_SET) != TextCommandResult::Delivered) return SwitchResult::NotSwitched;
+SwitchResult EnterLoadingMode(ScannerLink& link) {
+  hid::Platform& platform = link.Platform();
+  if (SendTextCommand(link, TEXT_ENTER_SET) != TextCommandResult::Delivered) return SwitchResult::NotSwitched;
   platform.Sleep(SWITCH_PAUSE_MS);
-  if (SendTextCommand(TEXT_SPEC_CODE_FC) != TextCommandResult::Delivered) return SwitchResult::NotSwitched;
+  if (SendTextCommand(link, TEXT_SPEC_CODE_FC) != TextCommandResult::Delivered) return SwitchResult::NotSwitched;
   platform.Sleep(SWITCH_PAUSE_MS);
   for (unsigned search = 0; search < SWITCH_SEARCHES; ++search) {
-    if (FindScanner() == FIND_TARGET) return SwitchResult::InLoadingMode;
+    if (link.FindScanner() == ScannerMode::Loading) return SwitchResult::InLoadingMode;
     platform.Sleep(SWITCH_PAUSE_MS);
   }
-  MainWindow().AppendLog(MSG_NOT_DETECTED);
+  link.Report().Fail(KEYWORD_NO_SCANNER, MSG_NOT_DETECTED);
   return SwitchResult::NotSwitched;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// What the loader's jobs pass to JobWindow::SetStatus, and so what the
-// dialog's lamp and the command line's status show.
-inline constexpr int STATUS_FAILED = 1;  // red
-inline constexpr int STATUS_DONE = 2;    // green
-inline constexpr int STATUS_BUSY = 3;    // yellow
+// The job statuses as the dialog's job window takes them (JobWindow::SetStatus),
+// and so what its lamp shows.
+#include "link/job_report.h"
+
+inline constexpr int STATUS_FAILED = static_cast<int>(JobStatus::Failed);  // red
+inline constexpr int STATUS_DONE = static_cast<int>(JobStatus::Done);      // green
+inline constexpr int STATUS_BUSY = static_cast<int>(JobStatus::Busy);      // yellow

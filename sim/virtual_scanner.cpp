@@ -312,16 +312,16 @@ bool VirtualScanner::GetCaps(hid::Handle handle, hid::Caps& caps) {
   return true;
 }
 
-hid::Event VirtualScanner::CreateJobEvent() {
+hid::Wait VirtualScanner::OpenWait() {
   Lock lock(mutex_);
-  const hid::Event event = nextId_++;
+  const hid::Wait event = nextId_++;
   events_.insert(event);
   return event;
 }
 
-void VirtualScanner::CloseEvent(hid::Event event) {
+void VirtualScanner::CloseWait(hid::Wait event) {
   Lock lock(mutex_);
-  if (events_.erase(event) == 0) LinkFault("CloseEvent on event " + HandleName(event) + ", which is not open");
+  if (events_.erase(event) == 0) LinkFault("CloseWait on event " + HandleName(event) + ", which is not open");
 }
 
 unsigned VirtualScanner::OpenHandles() {
@@ -341,7 +341,7 @@ unsigned VirtualScanner::OpenInterfaceSets() {
 
 // --- transfers -------------------------------------------------------------
 
-const VirtualScanner::OpenDevice* VirtualScanner::TransferTarget(const char* what, hid::Handle handle, hid::Event event,
+const VirtualScanner::OpenDevice* VirtualScanner::TransferTarget(const char* what, hid::Handle handle, hid::Wait event,
                                                                  std::size_t length) {
   const std::string name = std::string(what) + " on handle " + HandleName(handle);
   const auto found = handles_.find(handle);
@@ -356,9 +356,9 @@ const VirtualScanner::OpenDevice* VirtualScanner::TransferTarget(const char* wha
     t_lastError = TEXT_ACCESS_DENIED;
     return nullptr;
   }
-  if (device.mode == hid::OpenMode::Overlapped && events_.count(event) == 0)
+  if (device.mode == hid::OpenMode::Waited && events_.count(event) == 0)
     LinkFault(name + " (overlapped) with event " + HandleName(event) + ", which is not open");
-  if (device.mode == hid::OpenMode::Sync && event != hid::NO_EVENT) LinkFault(name + " (plain) with an event");
+  if (device.mode == hid::OpenMode::Plain && event != hid::NO_WAIT) LinkFault(name + " (plain) with an event");
   if (!Reaches(device)) {
     t_lastError = TEXT_NOT_CONNECTED;
     return nullptr;
@@ -376,7 +376,7 @@ const VirtualScanner::OpenDevice* VirtualScanner::TransferTarget(const char* wha
   return &device;
 }
 
-hid::Transfer VirtualScanner::Write(hid::Handle handle, hid::Event event, const std::uint8_t* data, std::size_t length,
+hid::Transfer VirtualScanner::Write(hid::Handle handle, hid::Wait event, const std::uint8_t* data, std::size_t length,
                                     std::uint32_t timeoutMs) {
   Lock lock(mutex_);
   const hid::Transfer result = WriteLocked(lock, handle, event, data, length, timeoutMs);
@@ -384,7 +384,7 @@ hid::Transfer VirtualScanner::Write(hid::Handle handle, hid::Event event, const 
   return result;
 }
 
-hid::Transfer VirtualScanner::WriteLocked(Lock& lock, hid::Handle handle, hid::Event event, const std::uint8_t* data,
+hid::Transfer VirtualScanner::WriteLocked(Lock& lock, hid::Handle handle, hid::Wait event, const std::uint8_t* data,
                                           std::size_t length, std::uint32_t timeoutMs) {
   Advance();
   const OpenDevice* device = TransferTarget("Write", handle, event, length);
@@ -430,7 +430,7 @@ hid::Transfer VirtualScanner::WriteLocked(Lock& lock, hid::Handle handle, hid::E
   return hid::Transfer::Completed;
 }
 
-hid::Transfer VirtualScanner::Read(hid::Handle handle, hid::Event event, std::uint8_t* data, std::size_t length,
+hid::Transfer VirtualScanner::Read(hid::Handle handle, hid::Wait event, std::uint8_t* data, std::size_t length,
                                    std::uint32_t timeoutMs) {
   Lock lock(mutex_);
   const hid::Transfer result = ReadLocked(lock, handle, event, data, length, timeoutMs);
@@ -438,7 +438,7 @@ hid::Transfer VirtualScanner::Read(hid::Handle handle, hid::Event event, std::ui
   return result;
 }
 
-hid::Transfer VirtualScanner::ReadLocked(Lock& lock, hid::Handle handle, hid::Event event, std::uint8_t* data,
+hid::Transfer VirtualScanner::ReadLocked(Lock& lock, hid::Handle handle, hid::Wait event, std::uint8_t* data,
                                          std::size_t length, std::uint32_t timeoutMs) {
   Advance();
   const OpenDevice* device = TransferTarget("Read", handle, event, length);

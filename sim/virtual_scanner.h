@@ -52,11 +52,11 @@ class VirtualScanner : public hid::Platform {
   void Close(hid::Handle handle) override;
   bool GetAttributes(hid::Handle handle, hid::Attributes& attributes) override;
   bool GetCaps(hid::Handle handle, hid::Caps& caps) override;
-  hid::Event CreateJobEvent() override;
-  void CloseEvent(hid::Event event) override;
-  hid::Transfer Write(hid::Handle handle, hid::Event event, const std::uint8_t* data, std::size_t length,
+  hid::Wait OpenWait() override;
+  void CloseWait(hid::Wait event) override;
+  hid::Transfer Write(hid::Handle handle, hid::Wait event, const std::uint8_t* data, std::size_t length,
                       std::uint32_t timeoutMs) override;
-  hid::Transfer Read(hid::Handle handle, hid::Event event, std::uint8_t* data, std::size_t length,
+  hid::Transfer Read(hid::Handle handle, hid::Wait event, std::uint8_t* data, std::size_t length,
                      std::uint32_t timeoutMs) override;
   void Sleep(std::uint32_t ms) override;
   hid::LocalTime Now() override;
@@ -149,10 +149,10 @@ class VirtualScanner : public hid::Platform {
   void Unplug(Unit& unit);
   void LinkFault(std::string text);
   // Checks common to both transfers; nullptr when the transfer fails at once.
-  const OpenDevice* TransferTarget(const char* what, hid::Handle handle, hid::Event event, std::size_t length);
-  hid::Transfer WriteLocked(Lock& lock, hid::Handle handle, hid::Event event, const std::uint8_t* data,
+  const OpenDevice* TransferTarget(const char* what, hid::Handle handle, hid::Wait event, std::size_t length);
+  hid::Transfer WriteLocked(Lock& lock, hid::Handle handle, hid::Wait event, const std::uint8_t* data,
                             std::size_t length, std::uint32_t timeoutMs);
-  hid::Transfer ReadLocked(Lock& lock, hid::Handle handle, hid::Event event, std::uint8_t* data, std::size_t length,
+  hid::Transfer ReadLocked(Lock& lock, hid::Handle handle, hid::Wait event, std::uint8_t* data, std::size_t length,
                            std::uint32_t timeoutMs);
   void TraceReport(const char* direction, const std::uint8_t* report);
   void EmitTrace(Lock& lock);
@@ -168,7 +168,7 @@ class VirtualScanner : public hid::Platform {
   std::vector<std::string> linkErrors_;  // faults of the programs' calls, not of a report
 
   std::map<hid::Handle, OpenDevice> handles_;
-  std::set<hid::Event> events_;
+  std::set<hid::Wait> events_;
   std::map<hid::InterfaceSet, std::vector<std::string>> sets_;
   std::intptr_t nextId_ = 0x100;
 

@@ -9,7 +9,6 @@
 #include "app/device_session.h"
 #include "app/qt/qt_translations.h"
 #include "format/shown_text.h"
-#include "link/hid_link.h"
 #include "link/messages.h"
 #include "version.h"
 
@@ -42,7 +41,7 @@ bool TakeDialogArguments(const DialogProgram& program, std::vector<std::string> 
 }
 
 int RunDialogProgram(int& argc, char** argv, const DialogProgram& program,
-                     const std::function<void(const std::string& file)>& runDialog) {
+                     const std::function<void(const std::string& file, DeviceSession& session)>& runDialog) {
   // Help and the version need no display, so they come before the application.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("%s %s\n", program.command, QUENLAR_VERSION);
@@ -73,9 +72,7 @@ int RunDialogProgram(int& argc, char** argv, const DialogProgram& program,
     std::fprintf(stderr, "%s: %s\n", program.command, ShownText(error).c_str());
     return EXIT_FAILED;
   }
-  ResetLink(program.profile);
-  runDialog(file);
-  ShutDownLink();
+  runDialog(file, session);
   session.Close(program.clockLine);
   return 0;
 }

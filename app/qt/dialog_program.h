@@ -3,19 +3,16 @@
 // the device options they share with the command line
 //   --virtual[=OPTIONS]  the virtual scanner (OPTIONS as quenlar-cli lists them)
 //   --device PATH        only the hidraw interface at PATH
-// (without either, every hidraw interface), and the link's profile.
+// (without either, every hidraw interface).
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/device_session.h"
 
-struct LinkProfile;
-
 struct DialogProgram {
-  const char* name;     // the application's name, which captions its message boxes
-  const char* command;  // the executable, for the usage text
-  const LinkProfile& profile;
+  const char* name;        // the application's name, which captions its message boxes
+  const char* command;     // the executable, for the usage text
   bool clockLine;          // the virtual scanner's clock is worth a line at the end
   bool takesFile = false;  // one more argument, a file for the dialog to start with
 };
@@ -27,8 +24,9 @@ bool TakeDialogArguments(const DialogProgram& program, std::vector<std::string> 
                          std::string& file, std::string& error);
 
 // Runs the program: `runDialog` makes the dialog (with the file of the
-// command line, or ""), runs it modally and returns when it has closed.
+// command line, or "", and the session its jobs run on), runs it modally and
+// returns when it has closed.
 // `--version` prints "quenlar 1.0.5" and `--help` the usage, without a display. Returns the exit code: 0, 1 when no
 // platform could be made, 2 for wrong usage.
 int RunDialogProgram(int& argc, char** argv, const DialogProgram& program,
-                     const std::function<void(const std::string& file)>& runDialog);
+                     const std::function<void(const std::string& file, DeviceSession& session)>& runDialog);

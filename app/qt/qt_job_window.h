@@ -9,7 +9,7 @@
 #include <QObject>
 #include <functional>
 
-#include "link/job_window.h"
+#include "app/job_window.h"
 
 class QtJobWindow : public QObject, public JobWindow {
  public:

@@ -6,7 +6,6 @@
 #include "app/win32/program_name.h"
 #include "app/win32/program_session.h"
 #include "format/text_encoding.h"
-#include "link/hid_link.h"
 #include "link/messages.h"
 
 namespace {
@@ -31,7 +30,7 @@ std::string FullPath(const std::string& path) {
 }  // namespace
 
 int RunWin32DialogProgram(const Win32DialogProgram& program,
-                          const std::function<bool(const std::string& file)>& runDialog) {
+                          const std::function<bool(const std::string& file, DeviceSession& session)>& runDialog) {
   if (AnswerVersion(GetCommandLineW())) return EXIT_DONE;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
@@ -50,9 +49,7 @@ int RunWin32DialogProgram(const Win32DialogProgram& program,
   }
   const std::string file = operands.empty() ? std::string() : FullPath(operands.front());
 
-  ResetLink(program.profile);
-  const bool shown = runDialog(file);
-  ShutDownLink();
+  const bool shown = runDialog(file, session.Session());
   session.Close(program.clockLine);
   return shown ? EXIT_DONE : EXIT_FAILED;
 }

@@ -33,7 +33,8 @@ class ProgramSession {
   // Installs the platform and leaves in `operands` the arguments that are no
   // option of its own; false with a reason to show.
   bool Open(const wchar_t* commandLine, std::vector<std::string>& operands, std::string& error);
-  // At the end of the program, after ShutDownLink: the virtual scanner's
+  DeviceSession& Session() { return session_; }
+  // At the end of the program, when the dialog has gone: the virtual scanner's
   // lines, with the clock line when `withClockLine`.
   void Close(bool withClockLine);
 

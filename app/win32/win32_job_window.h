@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "link/job_window.h"
+#include "app/job_window.h"
 
 // The messages the calls become, which the dialogs handle.
 inline constexpr unsigned WM_SHOW_MESSAGE = 1224;  // WM_USER + 200

@@ -7,9 +7,10 @@
 #include "app/qt/program_icon.h"
 #include "clock/qt/clock_template.h"
 
-CVostrelDlg::CVostrelDlg()
+CVostrelDlg::CVostrelDlg(hid::Platform& platform, std::function<void(const std::string&)> trace)
     : controls_(BuildDialog(*this, CLOCK_DIALOG_TEMPLATE)),
       jobWindow_(*this, this),
+      handlers_(jobWindow_, platform, std::move(trace)),
       deferredClose_(
           *this, [this] { return handlers_.JobRunning(); }, [this] { handlers_.WaitForJob(); }) {
   auto* button = qobject_cast<QAbstractButton*>(Control(IDC_UPDATE_TIME_BUTTON));

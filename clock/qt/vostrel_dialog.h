@@ -15,11 +15,11 @@ inline constexpr char TESSALOOM_PROGRAM_NAME[] = "Tessaloom";
 
 class CVostrelDlg : public QDialog, public JobWindow {
  public:
-  CVostrelDlg();
+  // The job runs on `platform`, each report traced to `trace` (if any).
+  explicit CVostrelDlg(hid::Platform& platform, std::function<void(const std::string&)> trace = {});
   CVostrelDlg(const CVostrelDlg&) = delete;
   CVostrelDlg& operator=(const CVostrelDlg&) = delete;
 
-  JobWindow& WorkersWindow() { return jobWindow_; }
   QWidget* Control(int id) const { return controls_.Control(id); }
   const DialogControls& Controls() const { return controls_; }
   bool JobRunning() const { return handlers_.JobRunning(); }

@@ -2,7 +2,6 @@
 
 #include "app/win32/dialog_program.h"
 #include "clock/win32/vostrel_dlg.h"
-#include "link/hid_link.h"
 
 CVostrelApp theApp;
 
@@ -15,9 +14,9 @@ constexpr char USAGE[] =
 }  // namespace
 
 BOOL CVostrelApp::InitInstance() {
-  const Win32DialogProgram program{USAGE, CLOCK_PROFILE, true, false};
-  m_exitCode = RunWin32DialogProgram(program, [](const std::string&) {
-    CVostrelDlg dialog;
+  const Win32DialogProgram program{USAGE, true, false};
+  m_exitCode = RunWin32DialogProgram(program, [](const std::string&, DeviceSession& session) {
+    CVostrelDlg dialog(session.Platform(), session.LinkTrace());
     return dialog.DoModal() != -1;
   });
   return FALSE;

@@ -6,9 +6,11 @@
 #include "clock/resource.h"
 #include "format/text_encoding.h"
 
-CVostrelDlg::CVostrelDlg() : m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
+CVostrelDlg::CVostrelDlg(hid::Platform& platform, std::function<void(const std::string&)> trace)
+    : m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
+      m_logic(m_jobWindow, platform, std::move(trace)) {}
 
-CVostrelDlg::~CVostrelDlg() { SetMainWindow(nullptr); }
+CVostrelDlg::~CVostrelDlg() = default;
 
 INT_PTR CVostrelDlg::DoModal() {
   return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_CLOCK_DIALOG), nullptr, DialogProc,
@@ -46,10 +48,8 @@ INT_PTR CVostrelDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CVostrelDlg::OnInitDialog() {
   m_jobWindow.Attach(m_hWnd);
-  SetMainWindow(&m_jobWindow);
   SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-  // g_outReport and g_inReport are the link's own static buffers: bound already.
   SetWindowTextW(m_hWnd, WideFromUtf8(CLOCK_DIALOG_TITLE).c_str());
   return TRUE;
 }

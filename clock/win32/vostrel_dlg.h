@@ -4,13 +4,17 @@
 // toolkit-free ClockDialog; the job's message boxes are shown here.
 #include <windows.h>
 
+#include <functional>
+#include <string>
+
 #include "clock/clock_dialog.h"
 #include "app/win32/deferred_close.h"
 #include "app/win32/win32_job_window.h"
 
 class CVostrelDlg {
  public:
-  CVostrelDlg();
+  // The job runs on `platform`, each report traced to `trace` (if any).
+  explicit CVostrelDlg(hid::Platform& platform, std::function<void(const std::string&)> trace = {});
   ~CVostrelDlg();
   CVostrelDlg(const CVostrelDlg&) = delete;
   CVostrelDlg& operator=(const CVostrelDlg&) = delete;

@@ -205,14 +205,14 @@ bool HidrawPlatform::GetCaps(Handle handle, Caps& caps) {
 
 // Transfers never wait on an event here (poll() bounds them), so the job's
 // event is only a token that is counted while it is open.
-Event HidrawPlatform::CreateJobEvent() {
+Wait HidrawPlatform::OpenWait() {
   std::lock_guard lock(mutex_);
-  const Event event = nextEvent_++;
+  const Wait event = nextEvent_++;
   events_.insert(event);
   return event;
 }
 
-void HidrawPlatform::CloseEvent(Event event) {
+void HidrawPlatform::CloseWait(Wait event) {
   std::lock_guard lock(mutex_);
   if (events_.erase(event) == 0) SetLastError(EBADF);
 }
@@ -225,7 +225,7 @@ Transfer HidrawPlatform::Finish(const hidraw::TransferResult& result) {
 // After a time-out nothing is left pending: the node was never blocked on,
 // and a report that arrives late waits in the node's queue for the next
 // read, as it waits in the HID class driver's buffer on Windows.
-Transfer HidrawPlatform::Write(Handle handle, Event, const std::uint8_t* data, std::size_t length,
+Transfer HidrawPlatform::Write(Handle handle, Wait, const std::uint8_t* data, std::size_t length,
                                std::uint32_t timeoutMs) {
   int fd = -1;
   {
@@ -237,7 +237,7 @@ Transfer HidrawPlatform::Write(Handle handle, Event, const std::uint8_t* data, s
   return Finish(hidraw::WriteReportBounded(fd, data, length, timeoutMs));
 }
 
-Transfer HidrawPlatform::Read(Handle handle, Event, std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
+Transfer HidrawPlatform::Read(Handle handle, Wait, std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
   int fd = -1;
   bool prependZeroId = false, filterIds = false;
   std::bitset<256> acceptedIds;

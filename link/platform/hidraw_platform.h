@@ -29,12 +29,12 @@ class HidrawPlatform final : public Platform {
   bool GetAttributes(Handle handle, Attributes& attributes) override;
   bool GetCaps(Handle handle, Caps& caps) override;
 
-  Event CreateJobEvent() override;
-  void CloseEvent(Event event) override;
+  Wait OpenWait() override;
+  void CloseWait(Wait event) override;
 
-  Transfer Write(Handle handle, Event event, const std::uint8_t* data, std::size_t length,
+  Transfer Write(Handle handle, Wait event, const std::uint8_t* data, std::size_t length,
                  std::uint32_t timeoutMs) override;
-  Transfer Read(Handle handle, Event event, std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) override;
+  Transfer Read(Handle handle, Wait event, std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) override;
 
   void Sleep(std::uint32_t ms) override;
   LocalTime Now() override;
@@ -72,8 +72,8 @@ class HidrawPlatform final : public Platform {
   Handle nextHandle_ = 1;
   std::map<InterfaceSet, std::vector<std::string>> sets_;
   InterfaceSet nextSet_ = 1;
-  std::set<Event> events_;
-  Event nextEvent_ = 1;
+  std::set<Wait> events_;
+  Wait nextEvent_ = 1;
 };
 
 }  // namespace hid

@@ -30,7 +30,7 @@ extern "C" {
 namespace hid {
 namespace {
 
-static_assert(sizeof(Handle) == sizeof(HANDLE) && sizeof(Event) == sizeof(HANDLE) &&
+static_assert(sizeof(Handle) == sizeof(HANDLE) && sizeof(Wait) == sizeof(HANDLE) &&
               sizeof(InterfaceSet) == sizeof(HDEVINFO));
 
 HANDLE AsHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
@@ -247,11 +247,11 @@ class Win32Platform final : public Platform {
     DWORD flags = 0;
     switch (mode) {
       case OpenMode::Query: break;
-      case OpenMode::Sync:
+      case OpenMode::Plain:
         access = GENERIC_READ | GENERIC_WRITE;
         flags = FILE_FLAG_WRITE_THROUGH;
         break;
-      case OpenMode::Overlapped:
+      case OpenMode::Waited:
         access = GENERIC_READ | GENERIC_WRITE;
         flags = FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OVERLAPPED;
         break;
@@ -289,19 +289,19 @@ class Win32Platform final : public Platform {
     return true;
   }
 
-  Event CreateJobEvent() override { return FromHandle(CreateEventW(nullptr, TRUE, TRUE, L"")); }
+  Wait OpenWait() override { return FromHandle(CreateEventW(nullptr, TRUE, TRUE, L"")); }
 
-  void CloseEvent(Event event) override {
-    if (event != NO_EVENT) CloseHandle(AsHandle(event));
+  void CloseWait(Wait event) override {
+    if (event != NO_WAIT) CloseHandle(AsHandle(event));
   }
 
-  Transfer Write(Handle handle, Event event, const std::uint8_t* data, std::size_t length,
+  Transfer Write(Handle handle, Wait event, const std::uint8_t* data, std::size_t length,
                  std::uint32_t timeoutMs) override {
     // WriteFile takes a non-const buffer but does not change it.
     return Bounded(handle, event, Direction::Write, const_cast<std::uint8_t*>(data), length, timeoutMs);
   }
 
-  Transfer Read(Handle handle, Event event, std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) override {
+  Transfer Read(Handle handle, Wait event, std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) override {
     return Bounded(handle, event, Direction::Read, data, length, timeoutMs);
   }
 
@@ -327,14 +327,14 @@ class Win32Platform final : public Platform {
 
  private:
   // An overlapped handle comes with the job's event; a plain one without.
-  static Transfer Bounded(Handle handle, Event event, Direction direction, std::uint8_t* data, std::size_t length,
+  static Transfer Bounded(Handle handle, Wait event, Direction direction, std::uint8_t* data, std::size_t length,
                           std::uint32_t timeoutMs) {
     if (length > MAXDWORD) {
       SetLastError(ERROR_INVALID_USER_BUFFER);
       return Transfer::Failed;
     }
     const DWORD size = static_cast<DWORD>(length);
-    if (event == NO_EVENT) return BoundedSyncTransfer(AsHandle(handle), direction, data, size, timeoutMs);
+    if (event == NO_WAIT) return BoundedSyncTransfer(AsHandle(handle), direction, data, size, timeoutMs);
     return OverlappedTransfer(AsHandle(handle), AsHandle(event), direction, data, size, timeoutMs);
   }
 };

@@ -2,73 +2,88 @@
 
 #include <cstring>
 
-#include "link/job_window.h"
-#include "loader/job_status.h"
-#include "loader/resource.h"
+#include "link/messages.h"
 #include "loader/convert/barcode_list.h"
 #include "loader/convert/flash_image.h"
 #include "loader/flash/download.h"
-#include "link/messages.h"
 
 namespace {
 
-void Log(const std::string& text) { MainWindow().AppendLog(text); }
+// The list reader tells a failure by its text alone; its keyword is the
+// messages table's.
+const char* ListFailureKeyword(const std::string& message) {
+  const char* keyword = FailureKeyword(message);
+  return keyword ? keyword : KEYWORD_FAILED;
+}
 
-bool Fail(const std::string& text) {
-  Log(text);
-  MainWindow().SetStatus(STATUS_FAILED);
-  return false;
+JobResult Fail(JobReport& report, const char* keyword, const std::string& text) {
+  report.Fail(keyword, text);
+  report.Status(JobStatus::Failed);
+  return report.Failed(keyword);
 }
 
 }  // namespace
 
-bool ConvertBarcodeList(const JobSettings& settings, std::size_t* imageEnd) {
-  std::memset(g_imageBuffer, 0xFF, sizeof g_imageBuffer);
-  MainWindow().SetStatus(STATUS_BUSY);
+JobResult ConvertBarcodeList(const JobSettings& settings, JobReport& report, ImageBuffer& image,
+                             std::size_t* imageEnd) {
+  std::memset(image.data(), 0xFF, image.size());
+  report.Status(JobStatus::Busy);
 
   BarcodeList list;
   std::string message;
   const char* readAs = nullptr;
-  if (!ReadBarcodeList(settings.listPath, settings.ListReading(), list, readAs, message)) return Fail(message);
-  if (readAs) Log(FillInMessage(MSG_ENCODING_READ, {readAs}));
-  if (!list.sheet.empty()) Log(FillInMessage(MSG_SHEET_READ, {list.sheet}));
+  if (!ReadBarcodeList(settings.listPath, settings.ListReading(), list, readAs, message))
+    return Fail(report, ListFailureKeyword(message), message);
+  if (readAs) report.Log(FillInMessage(MSG_ENCODING_READ, {readAs}));
+  if (!list.sheet.empty()) report.Log(FillInMessage(MSG_SHEET_READ, {list.sheet}));
 
   const std::size_t records = list.RecordCount();
-  Log(FillInMessage(MSG_RECORD_COUNT, static_cast<long long>(records)));
-  if (records > MAX_RECORDS) return Fail(MSG_TOO_MANY_RECORDS);
-  if (list.blankLines) Log(FillInMessage(MSG_BLANK_LINES, static_cast<long long>(list.blankLines)));
+  report.Log(FillInMessage(MSG_RECORD_COUNT, static_cast<long long>(records)));
+  if (records > MAX_RECORDS) return Fail(report, KEYWORD_TOO_MANY_RECORDS, MSG_TOO_MANY_RECORDS);
+  if (list.blankLines) report.Log(FillInMessage(MSG_BLANK_LINES, static_cast<long long>(list.blankLines)));
   if (list.textsCut)
-    Log(FillInMessage(MSG_TEXTS_CUT, static_cast<long long>(list.firstCutLine), static_cast<long long>(list.textsCut)));
+    report.Log(
+        FillInMessage(MSG_TEXTS_CUT, static_cast<long long>(list.firstCutLine), static_cast<long long>(list.textsCut)));
 
-  Log(MSG_CHECKING_DUPLICATES);
+  report.Log(MSG_CHECKING_DUPLICATES);
   // One sort gives the order for the duplicate search and for the image.
   const std::vector<std::uint32_t> order = SortedRecordNumbers(list);
   DuplicatePair pair;
   if (FindDuplicateBarcode(list, order, pair))
     return Fail(
+        report, KEYWORD_DUPLICATE,
         FillInMessage(MSG_DUPLICATE, static_cast<long long>(pair.firstLine), static_cast<long long>(pair.secondLine)));
 
-  Log(MSG_CONVERTING);
+  report.Log(MSG_CONVERTING);
   const std::size_t end = FlashImageEnd(list, records);
-  if (end > IMAGE_BUFFER_SIZE) return Fail(FillInMessage(MSG_IMAGE_TOO_LARGE, static_cast<long long>(end)));
-  BuildFlashImage(list, order);
-  Log(MSG_CONVERTED);
+  if (end > IMAGE_BUFFER_SIZE)
+    return Fail(report, KEYWORD_TOO_LARGE, FillInMessage(MSG_IMAGE_TOO_LARGE, static_cast<long long>(end)));
+  BuildFlashImage(list, order, image.data());
+  report.Log(MSG_CONVERTED);
   if (imageEnd) *imageEnd = end;
-  return true;
+  return JobResult::Done();
 }
 
-void RunLoadJob(const JobSettings& settings) {
-  if (settings.imageReady) MainWindow().SetStatus(STATUS_BUSY);
-  if (settings.imageReady || ConvertBarcodeList(settings)) {
-    const DownloadResult result = DownloadImage(settings.update ? DownloadMode::Update : DownloadMode::Full);
-    if (result == DownloadResult::Failed) {
-      MainWindow().SetStatus(STATUS_FAILED);  // the download has said why
+JobResult RunLoadJob(const JobSettings& settings, ScannerLink& link, ImageBuffer& image) {
+  JobReport& report = link.Report();
+  if (settings.imageReady) report.Status(JobStatus::Busy);
+  JobResult result = settings.imageReady ? JobResult::Done() : ConvertBarcodeList(settings, report, image);
+  if (result.IsDone()) {
+    ScannerMode endedIn = ScannerMode::Loading;
+    result = DownloadImage(link, image.data(), settings.update ? DownloadMode::Update : DownloadMode::Full, endedIn);
+    if (!result.IsDone()) {
+      report.Status(JobStatus::Failed);  // the download has said why
     } else {
-      Log(MSG_ALL_DONE);
-      if (result != DownloadResult::DirectMode) Log(MSG_LEAVE_LOADING_MODE);
-      MainWindow().SetStatus(STATUS_DONE);
+      report.Log(MSG_ALL_DONE);
+      if (endedIn != ScannerMode::Direct) report.Log(MSG_LEAVE_LOADING_MODE);
+      report.Status(JobStatus::Done);
     }
   }
-  MainWindow().EnableControl(IDC_LOAD_BUTTON, true);
-  MainWindow().EnableControl(IDC_CHECK13, true);
+  report.Finished(result);
+  return result;
+}
+
+JobResult RunLoadJob(const JobSettings& settings, ScannerLink& link) {
+  ImageBuffer image;
+  return RunLoadJob(settings, link, image);
 }

@@ -1,18 +1,22 @@
 #pragma once
 // The load job: from the list the settings name to a verified database on
-// the scanner, reported step by step through the main window.
+// the scanner, reported step by step.
 #include <cstddef>
 
+#include "link/scanner_link.h"
 #include "loader/convert/job_settings.h"
+#include "loader/flash/image_buffer.h"
 
-// The steps before the download: fill the image with 0xFF, set the lamp
-// busy, read and check the list, look for equal barcodes, sort and build the
-// image. Each failure is logged and sets the lamp red. On success the image
-// is complete in g_imageBuffer and `imageEnd` (if given) receives E, the
-// number of image bytes that matter.
-bool ConvertBarcodeList(const JobSettings& settings, std::size_t* imageEnd = nullptr);
+// The steps before the download: busy, read and check the list, look for
+// equal barcodes, sort and build the image into `image` (filled with 0xFF
+// first). Each failure is reported and the status set failed. On success
+// `imageEnd` (if given) receives E, the number of image bytes that matter.
+JobResult ConvertBarcodeList(const JobSettings& settings, JobReport& report, ImageBuffer& image,
+                             std::size_t* imageEnd = nullptr);
 
-// The whole job: the conversion (unless the image is ready), the download,
-// the closing lines and lamp, then the load button and the 13-byte box
-// enabled again.
-void RunLoadJob(const JobSettings& settings);
+// The whole job: the conversion (unless settings.imageReady, when `image`
+// holds a converted image already), the download, the closing lines and
+// status, then finished.
+JobResult RunLoadJob(const JobSettings& settings, ScannerLink& link, ImageBuffer& image);
+// The same with an image of its own.
+JobResult RunLoadJob(const JobSettings& settings, ScannerLink& link);

@@ -1,10 +1,12 @@
 #pragma once
-#include <cstdint>
+#include <optional>
 
-// The first step of both flash jobs: find the scanner and bring it where it
-// takes flash commands. Returns FIND_TARGET (loading mode), FIND_DIRECT (a
-// ready direct-mode device) or FIND_NONE (reason logged).
+#include "link/scanner_link.h"
+
+// The first step of every flash job: find the scanner and bring it where it
+// takes flash commands. Returns Loading, Direct (a ready direct-mode
+// device) or none (reason logged).
 //
 // It lives with the flash commands rather than in the link because it asks a
 // direct-mode device its status, which is a flash command.
-std::uint8_t ConnectScanner();
+std::optional<ScannerMode> ConnectScanner(ScannerLink& link);

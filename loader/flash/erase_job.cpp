@@ -1,50 +1,48 @@
 #include "loader/flash/erase_job.h"
 
 #include "format/flash_database.h"
-#include "link/hid_link.h"
-#include "link/job_window.h"
-#include "loader/job_status.h"
-#include "loader/resource.h"
-#include "loader/flash/connect_scanner.h"
-#include "loader/flash/download.h"
-#include "loader/flash/flash_commands.h"
 #include "link/messages.h"
+#include "loader/flash/connect_scanner.h"
+#include "loader/flash/flash_commands.h"
 
-JobResult EraseLoadedData() {
-  MainWindow().AppendLog(MSG_SEARCHING);
-  const std::uint8_t mode = ConnectScanner();
-  if (mode == FIND_NONE) return JobResult::Failed;
+JobResult EraseLoadedData(ScannerLink& link) {
+  JobReport& report = link.Report();
+  report.Log(MSG_SEARCHING);
+  const std::optional<ScannerMode> mode = ConnectScanner(link);
+  if (!mode) return report.Failed(KEYWORD_FAILED);
   {
-    JobDevice device;
+    JobDevice device(link);
     if (!device.IsOpen()) {
-      ReportOpenFailure(MSG_NO_DEVICE, false);
-      return JobResult::Failed;
+      link.ReportOpenFailure(MSG_NO_DEVICE, Shown::Log);
+      return report.Failed(KEYWORD_FAILED);
     }
-    SetProgressLabel(0);
-    MainWindow().AppendLog(MSG_ERASING);
-    const FlashCommandResult erase = EraseSector(device.handle(), device.event(), DATA_AREA_ADDRESS);
-    if (erase == FlashCommandResult::TimedOut) return JobResult::Failed;
+    report.Progress(0);
+    report.Log(MSG_ERASING);
+    const FlashCommandResult erase = EraseSector(link, device, DATA_AREA_ADDRESS);
+    if (erase == FlashCommandResult::TimedOut) return report.Failed(KEYWORD_FAILED);
     // An erase whose report or answer failed at once never reached the
     // scanner: that is no deletion to report as done.
     if (erase == FlashCommandResult::ReportFailed) {
-      MainWindow().AppendLog(MSG_ERASE_FAILED);
-      return JobResult::Failed;
+      report.Fail(KEYWORD_ERASE_FAILED, MSG_ERASE_FAILED);
+      return report.Failed(KEYWORD_FAILED);
     }
     if (erase == FlashCommandResult::AnswerFailed) {
-      MainWindow().AppendLog(MSG_SPI_ERASE_FAILED);
-      return JobResult::Failed;
+      report.Fail(KEYWORD_ERASE_FAILED, MSG_SPI_ERASE_FAILED);
+      return report.Failed(KEYWORD_FAILED);
     }
-    if (mode == FIND_DIRECT) FinishDirect(device.handle(), device.event(), 0);
-    else FinishLoading(device.handle(), device.event());
-    CloseDeviceHandles();
+    if (*mode == ScannerMode::Direct) FinishDirect(link, device, 0);
+    else FinishLoading(link, device);
   }
-  SetProgressLabel(100);
-  MainWindow().AppendLog(MSG_ERASED);
-  return JobResult::Done;
+  report.Progress(100);
+  report.Log(MSG_ERASED);
+  return JobResult::Done();
 }
 
-void RunEraseJob() {
-  MainWindow().SetStatus(STATUS_BUSY);
-  MainWindow().SetStatus(EraseLoadedData() == JobResult::Done ? STATUS_DONE : STATUS_FAILED);
-  MainWindow().EnableControl(IDC_ERASE_BUTTON, true);
+JobResult RunEraseJob(ScannerLink& link) {
+  JobReport& report = link.Report();
+  report.Status(JobStatus::Busy);
+  const JobResult result = EraseLoadedData(link);
+  report.Status(result.IsDone() ? JobStatus::Done : JobStatus::Failed);
+  report.Finished(result);
+  return result;
 }

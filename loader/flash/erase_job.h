@@ -1,13 +1,8 @@
 #pragma once
 // Erasing the first sector of the loaded database.
+#include "link/scanner_link.h"
 
-enum class JobResult {
-  Done,
-  Failed,  // the reason has been logged
-};
+JobResult EraseLoadedData(ScannerLink& link);
 
-JobResult EraseLoadedData();
-
-// The whole job: lamp busy, the erase, lamp done or failed, the erase
-// button enabled again.
-void RunEraseJob();
+// The whole job: busy, the erase, done or failed, then finished.
+JobResult RunEraseJob(ScannerLink& link);

@@ -36,7 +36,7 @@ void ResetProgress(JobWindow& window) { window.SetControlText(IDC_PROGRESS_LABEL
 }  // namespace
 
 void LoaderDialog::OnLoadFile() {
-  // One job at a time: the two share the report buffers.
+  // One job at a time: the two share the link.
   if (load_.Running() || erase_.Running()) return;
   window_.EnableControl(IDC_LOAD_BUTTON, false);
   window_.EnableControl(IDC_CHECK13, false);
@@ -44,7 +44,11 @@ void LoaderDialog::OnLoadFile() {
   JobSettings settings;
   settings.listPath = window_.ControlText(IDC_FILE_EDIT);
   settings.check13 = check13_;
-  if (!load_.Start([settings] { RunLoadJob(settings); })) {
+  report_.OnEachFinish([this](const JobResult&) {
+    window_.EnableControl(IDC_LOAD_BUTTON, true);
+    window_.EnableControl(IDC_CHECK13, true);
+  });
+  if (!load_.Start([this, settings] { RunLoadJob(settings, link_); })) {
     window_.EnableControl(IDC_LOAD_BUTTON, true);
     window_.EnableControl(IDC_CHECK13, true);
   }
@@ -54,7 +58,8 @@ void LoaderDialog::OnEraseLoadedData() {
   if (load_.Running() || erase_.Running()) return;
   window_.EnableControl(IDC_ERASE_BUTTON, false);
   ResetProgress(window_);
-  if (!erase_.Start(RunEraseJob)) window_.EnableControl(IDC_ERASE_BUTTON, true);
+  report_.OnEachFinish([this](const JobResult&) { window_.EnableControl(IDC_ERASE_BUTTON, true); });
+  if (!erase_.Start([this] { RunEraseJob(link_); })) window_.EnableControl(IDC_ERASE_BUTTON, true);
 }
 
 void LoaderDialog::OnCheck13(bool checked) { check13_ = checked; }

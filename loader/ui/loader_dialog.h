@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include "app/job_thread.h"
-#include "link/job_window.h"
+#include "app/job_window.h"
+#include "app/window_report.h"
 #include "link/platform.h"
+#include "link/scanner_link.h"
 #include "loader/job_status.h"
 #include "loader/resource.h"
 
@@ -26,7 +28,12 @@ int StatusBitmap(int status);
 
 class LoaderDialog {
  public:
-  explicit LoaderDialog(JobWindow& window) : window_(window) {}
+  // The jobs run on `platform`, each report of theirs traced to `trace` (if any).
+  LoaderDialog(JobWindow& window, hid::Platform& platform, std::function<void(const std::string&)> trace = {})
+      : window_(window), platform_(platform), link_(platform, LOADER_PROFILE, report_) {
+    link_.SetTrace(std::move(trace));
+  }
+  hid::Platform& Platform() { return platform_; }
 
   // The dialog's start: the 13-digit rule on (the toolkit ticks its box).
   void OnInitDialog();
@@ -46,7 +53,12 @@ class LoaderDialog {
 
  private:
   JobWindow& window_;
+  hid::Platform& platform_;
   bool check13_ = true;  // what the 13-digit box holds; a load starts with it
+  WindowReport report_{window_, IDC_PROGRESS_LABEL};
+  // One link for the dialog's jobs, which run one at a time: a job's
+  // reports start from the bytes the one before left in its buffers.
+  ScannerLink link_;
   JobThread load_;
   JobThread erase_;
 };

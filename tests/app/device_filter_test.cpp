@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "app/scanner_list.h"
+#include "link/filtered_platform.h"
 #include "support/load_fixture.h"
 
 namespace {
@@ -24,11 +24,12 @@ TEST_P(DeviceFilter, TheDownloadReachesOnlyTheScannerLetThrough) {
   const FilterCase& c = GetParam();
   Start("loading,count=2");
   FilteredPlatform filter(scanner(), c.path, c.port);
-  hid::SetPlatform(&filter);
-  window_.path = folder_.Write("list.txt", "Code\tName\n6901234567892\tx\n");
-  RunLoad();
-  ShutDownLink();
-  hid::SetPlatform(&scanner());
+  JobSettings settings;
+  settings.listPath = folder_.Write("list.txt", "Code\tName\n6901234567892\tx\n");
+  {
+    ScannerLink filtered(filter, LOADER_PROFILE, window_);
+    RunLoadJob(settings, filtered);
+  }
   for (const char* port : {"v1", "v2"})
     EXPECT_EQ(scanner().ModelOn(port)->Flash().Changed(), std::string(port) == c.loaded) << port;
   EXPECT_EQ(window_.Of("log").back(), *c.loaded ? "请双击按钮退出加载模式！！" : "未检测到设备");

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "link/hid_link.h"
 #include "link/messages.h"
 #include "support/scanner_fixture.h"
 
@@ -15,6 +14,8 @@ namespace {
 class SetTime : public ScannerFixture {
  protected:
   void Start(const std::string& options) { ScannerFixture::Start(options, CLOCK_PROFILE); }
+  // The job on the fixture's link; the time sent goes to sent_.
+  JobResult Run() { return SetScannerTime(link(), sent_); }
   // Bytes first..last of the last report that reached the scanner.
   std::vector<std::uint8_t> Sent(std::size_t first, std::size_t last) {
     const auto reports = scanner_->OutputReports();
@@ -22,17 +23,16 @@ class SetTime : public ScannerFixture {
     if (reports.empty()) return {};
     return {reports.back().begin() + static_cast<long>(first), reports.back().begin() + static_cast<long>(last + 1)};
   }
+  hid::LocalTime sent_;
 };
 
 std::vector<std::uint8_t> Ascii(const std::string& text) { return {text.begin(), text.end()}; }
 
 TEST_F(SetTime, DirectModeGetsTheTextForm) {
   Start("direct,clock=2024-03-05T14:07:09");
-  const TimeSet done = SetScannerTime();
+  EXPECT_TRUE(Run().IsDone());
   EXPECT_TRUE(window_.events.empty());
-  EXPECT_EQ(done.result, TimeSetResult::Set);
-  EXPECT_EQ((std::vector<int>{done.time.year, done.time.month, done.time.day, done.time.hour, done.time.minute,
-                              done.time.second}),
+  EXPECT_EQ((std::vector<int>{sent_.year, sent_.month, sent_.day, sent_.hour, sent_.minute, sent_.second}),
             (std::vector<int>{2024, 3, 5, 14, 7, 9}));
   std::vector<std::uint8_t> want = {0x4B, 0x1A};
   for (std::uint8_t c : Ascii("%%SpecCode8820240305140709")) want.push_back(c);
@@ -45,7 +45,7 @@ TEST_F(SetTime, DirectModeGetsTheTextForm) {
 
 TEST_F(SetTime, NormalModeGetsTheBinaryForm) {
   Start("normal,clock=2024-03-05T14:07:09");
-  SetScannerTime();
+  Run();
   EXPECT_TRUE(window_.events.empty());
   EXPECT_EQ(Sent(1, 9), (std::vector<std::uint8_t>{0x62, 0x01, 0x18, 0x03, 0x05, 0x0E, 0x07, 0x09, 0x02}));
   EXPECT_EQ(scanner_->ClockLine(), "[virtual] clock=2024-03-05T14:07:09 weekday=2");
@@ -56,11 +56,11 @@ TEST_F(SetTime, YearByteWrapsModulo256) {
       {"2000-01-01T00:00:00", 0x00}, {"2024-03-05T14:07:09", 0x18}, {"2255-12-31T23:59:59", 0xFF}};
   for (const auto& [clock, year] : cases) {
     Start("normal,clock=" + clock);
-    SetScannerTime();
+    Run();
     EXPECT_EQ(Sent(3, 3), std::vector<std::uint8_t>{year}) << clock;
     TearDown();
   }
-  ShutDownLink();
+  link_.reset();
   scanner_.reset();
 }
 
@@ -80,12 +80,12 @@ TEST_F(SetTime, AYearTheReportCannotCarryIsRefusedBeforeAnythingIsSent) {
   for (const auto& c : cases) {
     Start(c.options);
     window_.events.clear();
-    const TimeSet done = SetScannerTime();
+    const JobResult done = Run();
     if (!c.shown) {
-      EXPECT_EQ(done.result, TimeSetResult::Set) << c.options;
+      EXPECT_TRUE(done.IsDone()) << c.options;
       EXPECT_EQ(scanner_->OutputReports().size(), 1u) << c.options;
     } else {
-      EXPECT_EQ(done.result, TimeSetResult::BadClock) << c.options;
+      EXPECT_EQ(std::string(done.failure ? done.failure : ""), "bad-clock") << c.options;
       EXPECT_TRUE(scanner_->OutputReports().empty()) << c.options;
       EXPECT_EQ(window_.Of("message"),
                 std::vector<std::string>{FillInMessage(MSG_CLOCK_OUT_OF_RANGE, {c.shown, c.first, c.last})});
@@ -94,17 +94,17 @@ TEST_F(SetTime, AYearTheReportCannotCarryIsRefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(scanner_->ProtocolErrors().empty()) << c.options;
     TearDown();
   }
-  ShutDownLink();
+  link_.reset();
   scanner_.reset();
 }
 
 TEST_F(SetTime, ReportBufferKeepsEarlierBytesBetweenJobs) {
   Start("direct,clock=2024-03-05T14:07:09");
-  SetScannerTime();
+  Run();
   // The same scanner, now in normal mode: the binary form writes bytes 1..9
   // only, so bytes 10..28 still hold the date text of the job before.
   scanner_->Model().SetIdentity(Identity::Normal);
-  SetScannerTime();
+  Run();
   const auto text = Ascii("%%SpecCode8820240305140709");
   EXPECT_EQ(Sent(10, 28), std::vector<std::uint8_t>(text.begin() + 7, text.end()));
 }
@@ -113,7 +113,7 @@ struct FailureCase {
   const char* name;
   std::string options;
   bool failOpen;
-  TimeSetResult result;
+  const char* keyword;  // of the job's failure, "" when done
   Events messages;
   std::size_t reportsSent;
   std::uint64_t elapsedMs;
@@ -125,34 +125,28 @@ class SetTimeFailure : public SetTime, public ::testing::WithParamInterface<Fail
 TEST_P(SetTimeFailure, ShowsItsBoxesInOrderAndReleasesEverything) {
   const FailureCase& c = GetParam();
   Start(c.options);
-  if (c.failOpen) scanner_->refuseOpen = hid::OpenMode::Overlapped;
-  EXPECT_EQ(SetScannerTime().result, c.result);
+  if (c.failOpen) scanner_->refuseOpen = hid::OpenMode::Waited;
+  const JobResult result = Run();
+  EXPECT_EQ(std::string(result.failure ? result.failure : ""), c.keyword);
   EXPECT_EQ(window_.Of("message"), c.messages);
   EXPECT_EQ(scanner_->OutputReports().size(), c.reportsSent);
   EXPECT_EQ(scanner_->ElapsedMs(), c.elapsedMs);
-  EXPECT_EQ(g_hQueryDevice, hid::INVALID_HANDLE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SetTimeFailure,
     ::testing::Values(
-        FailureCase{"NoScanner", "absent", false, TimeSetResult::NoScanner, {"未找到设备"}, 0, 0},
-        FailureCase{"LoadingModeIsNotRecognised", "loading", false, TimeSetResult::NoScanner, {"未找到设备"}, 0, 0},
-        FailureCase{"PathCannotBeOpened", "normal", true, TimeSetResult::NotOpened, {"No equipment found"}, 0, 0},
+        FailureCase{"NoScanner", "absent", false, "no-scanner", {"未找到设备"}, 0, 0},
+        FailureCase{"LoadingModeIsNotRecognised", "loading", false, "no-scanner", {"未找到设备"}, 0, 0},
+        FailureCase{"PathCannotBeOpened", "normal", true, "no-scanner", {"No equipment found"}, 0, 0},
+        FailureCase{"WriteNeverFinishes", "normal,stall-after=0", false, "timeout", {"烧录超时!"}, 0, 4000},
         FailureCase{
-            "WriteNeverFinishes", "normal,stall-after=0", false, TimeSetResult::WriteTimedOut, {"烧录超时!"}, 0, 4000},
-        FailureCase{"AnswerNeverComes",
-                    "normal,mute-after=0",
-                    false,
-                    TimeSetResult::NoAnswer,
-                    {"烧录超时!", "Check failed!"},
-                    1,
-                    4000},
-        FailureCase{"AnswerJustInTime", "normal,latency=3999", false, TimeSetResult::Set, {}, 1, 3999},
+            "AnswerNeverComes", "normal,mute-after=0", false, "timeout", {"烧录超时!", "Check failed!"}, 1, 4000},
+        FailureCase{"AnswerJustInTime", "normal,latency=3999", false, "", {}, 1, 3999},
         FailureCase{"UnpluggedAfterItWasFound",
                     "normal,unplug-after=0",
                     false,
-                    TimeSetResult::ScannerLeft,
+                    "no-scanner",
                     {"No equipment found", "Check failed!"},
                     0,
                     0}),

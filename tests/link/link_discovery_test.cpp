@@ -1,7 +1,8 @@
-// FindScanner on the virtual bus: which collection it accepts, the code of
-// each identity in both programs, what it keeps behind.
+// A link's search on the virtual bus: which collection it accepts, the mode
+// it finds in each identity for both programs, what it keeps behind.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 #include "support/report_bytes.h"
@@ -9,10 +10,13 @@
 
 namespace {
 
+using Found = std::optional<ScannerMode>;
+constexpr Found NONE = std::nullopt;
+
 struct DiscoveryCase {
   const char* identity;
   const LinkProfile* profile;
-  std::uint8_t code;
+  Found found;
 };
 
 void PrintTo(const DiscoveryCase& c, std::ostream* os) { *os << c.profile->name << " " << c.identity; }
@@ -23,30 +27,30 @@ std::string Name(const ::testing::TestParamInfo<DiscoveryCase>& info) {
 
 class Discovery : public ScannerFixtureOf<::testing::TestWithParam<DiscoveryCase>> {};
 
-TEST_P(Discovery, GivesTheCodeOfTheIdentity) {
+TEST_P(Discovery, FindsTheModeOfTheIdentity) {
   Start(GetParam().identity, *GetParam().profile);
-  EXPECT_EQ(FindScanner(), GetParam().code);
+  EXPECT_EQ(link().FindScanner(), GetParam().found);
   EXPECT_EQ(scanner().OpenHandles(), 0u);  // the query handle never outlives the search
-  // Only FIND_TARGET keeps its interface set, until the next search.
-  EXPECT_EQ(scanner().OpenInterfaceSets(), GetParam().code == FIND_TARGET ? 1u : 0u);
+  // Only the program's target keeps its interface list, until the next search.
+  EXPECT_EQ(scanner().OpenInterfaceSets(), GetParam().found == GetParam().profile->target ? 1u : 0u);
   EXPECT_TRUE(window_.events.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Discovery,
-                         ::testing::Values(DiscoveryCase{"normal", &LOADER_PROFILE, FIND_NORMAL},
-                                           DiscoveryCase{"loading", &LOADER_PROFILE, FIND_TARGET},
-                                           DiscoveryCase{"direct", &LOADER_PROFILE, FIND_DIRECT},
-                                           DiscoveryCase{"absent", &LOADER_PROFILE, FIND_NONE},
-                                           DiscoveryCase{"normal", &CLOCK_PROFILE, FIND_TARGET},
-                                           DiscoveryCase{"loading", &CLOCK_PROFILE, FIND_NONE},
-                                           DiscoveryCase{"direct", &CLOCK_PROFILE, FIND_DIRECT},
-                                           DiscoveryCase{"absent", &CLOCK_PROFILE, FIND_NONE}),
+                         ::testing::Values(DiscoveryCase{"normal", &LOADER_PROFILE, ScannerMode::Normal},
+                                           DiscoveryCase{"loading", &LOADER_PROFILE, ScannerMode::Loading},
+                                           DiscoveryCase{"direct", &LOADER_PROFILE, ScannerMode::Direct},
+                                           DiscoveryCase{"absent", &LOADER_PROFILE, NONE},
+                                           DiscoveryCase{"normal", &CLOCK_PROFILE, ScannerMode::Normal},
+                                           DiscoveryCase{"loading", &CLOCK_PROFILE, NONE},
+                                           DiscoveryCase{"direct", &CLOCK_PROFILE, ScannerMode::Direct},
+                                           DiscoveryCase{"absent", &CLOCK_PROFILE, NONE}),
                          Name);
 
 struct IdentifierCase {
   const char* name;
   std::uint16_t vendorId, productId;
-  std::uint8_t code;
+  Found found;
 };
 
 void PrintTo(const IdentifierCase& c, std::ostream* os) { *os << c.name; }
@@ -59,14 +63,14 @@ TEST_P(Identifiers, OnlyTheScannersVendorAndProductsAreRecognised) {
   Start("loading");
   scanner().vendorId = GetParam().vendorId;
   scanner().productId = GetParam().productId;
-  EXPECT_EQ(FindScanner(), GetParam().code);
+  EXPECT_EQ(link().FindScanner(), GetParam().found);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Identifiers,
-                         ::testing::Values(IdentifierCase{"LoadingMode", 0x0581, 0x0110, FIND_TARGET},
-                                           IdentifierCase{"NeighbourOfNormalMode", 0x0581, 0x020D, FIND_NONE},
-                                           IdentifierCase{"OtherVendorsLoadingMode", 0x0582, 0x0110, FIND_NONE},
-                                           IdentifierCase{"OtherVendorsDirectMode", 0x1581, 0x0115, FIND_NONE}),
+                         ::testing::Values(IdentifierCase{"LoadingMode", 0x0581, 0x0110, ScannerMode::Loading},
+                                           IdentifierCase{"NeighbourOfNormalMode", 0x0581, 0x020D, NONE},
+                                           IdentifierCase{"OtherVendorsLoadingMode", 0x0582, 0x0110, NONE},
+                                           IdentifierCase{"OtherVendorsDirectMode", 0x1581, 0x0115, NONE}),
                          IdentifierName);
 
 struct UsageCase {
@@ -86,9 +90,8 @@ class Usages : public ScannerFixtureOf<::testing::TestWithParam<UsageCase>> {};
 TEST_P(Usages, MouseAndKeyboardCollectionsAreNeverTheScanner) {
   Start("loading");
   scanner().vendorUsage = std::make_pair(GetParam().usagePage, GetParam().usage);
-  g_devicePath.clear();
-  EXPECT_EQ(FindScanner(), GetParam().accepted ? FIND_TARGET : FIND_NONE);
-  EXPECT_EQ(g_devicePath.find("vendor") != std::string::npos, GetParam().accepted);
+  EXPECT_EQ(link().FindScanner(), GetParam().accepted ? Found(ScannerMode::Loading) : NONE);
+  EXPECT_EQ(link().Path().find("vendor") != std::string::npos, GetParam().accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Usages,
@@ -117,39 +120,31 @@ TEST_F(FindScannerTest, AcceptsTheVendorCollectionListedAfterTheKeyboard) {
     const std::vector<std::string> paths = Listing();
     ASSERT_EQ(paths.size(), 3u);  // an unrelated mouse, then the scanner's two collections
     ASSERT_NE(paths[1].find("keyboard"), std::string::npos);
-    FindScanner();
-    EXPECT_EQ(g_devicePath, paths[2]);
-    EXPECT_EQ(g_hidCaps.usagePage, 0xFF00);
-    EXPECT_EQ(g_hidCaps.usage, 0x0001);
-    EXPECT_EQ(g_hidCaps.inputReportByteLength, 64);
-    EXPECT_EQ(g_hidCaps.outputReportByteLength, 64);
+    link().FindScanner();
+    EXPECT_EQ(link().Path(), paths[2]);
+    EXPECT_EQ(link().Caps().usagePage, 0xFF00);
+    EXPECT_EQ(link().Caps().usage, 0x0001);
+    EXPECT_EQ(link().Caps().inputReportByteLength, 64);
+    EXPECT_EQ(link().Caps().outputReportByteLength, 64);
     TearDown();
     scanner_.reset();
   }
 }
 
-TEST_F(FindScannerTest, NothingFoundKeepsThePathOfTheLastAcceptance) {
-  Start("absent");
-  g_devicePath = "kept";
-  EXPECT_EQ(FindScanner(), FIND_NONE);
-  EXPECT_EQ(g_devicePath, "kept");
-  EXPECT_EQ(scanner().OpenInterfaceSets(), 0u);
-}
-
 TEST_F(FindScannerTest, TwoSearchesAfterTheTargetHoldOneSet) {
   Start("loading");
-  EXPECT_EQ(FindScanner(), FIND_TARGET);
+  EXPECT_EQ(link().FindScanner(), ScannerMode::Loading);
   EXPECT_EQ(scanner().OpenInterfaceSets(), 1u);
-  EXPECT_EQ(FindScanner(), FIND_TARGET);
+  EXPECT_EQ(link().FindScanner(), ScannerMode::Loading);
   EXPECT_EQ(scanner().OpenInterfaceSets(), 1u);
   EXPECT_EQ(scanner().searches, 2u);
 }
 
 TEST_F(FindScannerTest, ASearchAfterTheTargetThatFindsNothingReleasesTheKeptSet) {
   Start("loading");
-  EXPECT_EQ(FindScanner(), FIND_TARGET);
+  EXPECT_EQ(link().FindScanner(), ScannerMode::Loading);
   scanner().Model().SetIdentity(Identity::Absent);
-  EXPECT_EQ(FindScanner(), FIND_NONE);
+  EXPECT_EQ(link().FindScanner(), NONE);
   EXPECT_EQ(scanner().OpenInterfaceSets(), 0u);
 }
 

@@ -1,5 +1,5 @@
-// The four bounded transfers on the virtual clock: time-outs of exactly 1000
-// and 4000 ms, who shows what, and transfers that fail at once.
+// A link's four bounded transfers on the virtual clock: time-outs of exactly
+// 1000 and 4000 ms, what each reports, and transfers that fail at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,14 +15,23 @@ namespace {
 
 // The erase report of the sector at 0x120000: a report every flash-mode
 // scanner answers.
-void PutEraseReport() {
-  std::memset(g_outReport, 0, sizeof g_outReport);
+void PutEraseReport(ScannerLink& link) {
+  link.Out().fill(0);
   const Bytes erase = Hex("BA 47 04 00 12 00 00 5D");
-  std::copy(erase.begin(), erase.end(), g_outReport);
+  std::copy(erase.begin(), erase.end(), link.Out().begin());
 }
 
-bool InReportIsZero() {
-  return std::all_of(std::begin(g_inReport), std::end(g_inReport), [](std::uint8_t b) { return b == 0; });
+bool InReportIsZero(const ScannerLink& link) {
+  return std::all_of(link.In().begin(), link.In().end(), [](std::uint8_t b) { return b == 0; });
+}
+
+// Leaves the erase's answer in the link's input buffer, which a later read
+// must clear.
+void LeaveAnAnswer(ScannerLink& link, const JobDevice& device) {
+  PutEraseReport(link);
+  ASSERT_EQ(link.WriteReport(device), hid::Transfer::Completed);
+  ASSERT_EQ(link.ReadReport(device), hid::Transfer::Completed);
+  ASSERT_FALSE(InReportIsZero(link));
 }
 
 class Transfers : public ScannerFixture {
@@ -30,26 +39,26 @@ class Transfers : public ScannerFixture {
   // Starts the scanner and finds it, as a job does before it opens the device.
   void Found(const std::string& options, const LinkProfile& profile = LOADER_PROFILE) {
     Start(options, profile);
-    ASSERT_NE(FindScanner(), FIND_NONE);
+    ASSERT_TRUE(link().FindScanner());
   }
 };
 
 TEST_F(Transfers, LoaderReadGivesUpAfterOneSecondWithoutAWord) {
   Found("loading");
-  JobDevice device;
-  std::memset(g_inReport, 0x77, sizeof g_inReport);
+  JobDevice device(link());
+  LeaveAnAnswer(link(), device);
   const std::uint64_t before = scanner().ElapsedMs();
-  EXPECT_EQ(ReadReport(device.handle(), device.event()), hid::Transfer::TimedOut);
+  EXPECT_EQ(link().ReadReport(device), hid::Transfer::TimedOut);
   EXPECT_EQ(scanner().ElapsedMs() - before, 1000u);
   EXPECT_TRUE(window_.events.empty());
-  EXPECT_TRUE(InReportIsZero());
+  EXPECT_TRUE(InReportIsZero(link()));
 }
 
 TEST_F(Transfers, ClockReadGivesUpAfterFourSecondsWithTheMessage) {
   Found("normal", CLOCK_PROFILE);
-  JobDevice device;
+  JobDevice device(link());
   const std::uint64_t before = scanner().ElapsedMs();
-  EXPECT_EQ(ReadReport(device.handle(), device.event()), hid::Transfer::TimedOut);
+  EXPECT_EQ(link().ReadReport(device), hid::Transfer::TimedOut);
   EXPECT_EQ(scanner().ElapsedMs() - before, 4000u);
   EXPECT_EQ(window_.events, Events{TIMED_OUT_BOX});
 }
@@ -65,18 +74,17 @@ class ReadWithinTimeOut : public ScannerFixtureOf<::testing::TestWithParam<Laten
 
 TEST_P(ReadWithinTimeOut, TakesAnAnswerUpToTheLastMillisecond) {
   Start("loading,latency=" + std::to_string(GetParam().latencyMs));
-  ASSERT_EQ(FindScanner(), FIND_TARGET);
-  JobDevice device;
-  PutEraseReport();
-  ASSERT_EQ(WriteReport(device.handle(), device.event()), hid::Transfer::Completed);
+  ASSERT_EQ(link().FindScanner(), ScannerMode::Loading);
+  JobDevice device(link());
+  PutEraseReport(link());
+  ASSERT_EQ(link().WriteReport(device), hid::Transfer::Completed);
   const std::uint64_t before = scanner().ElapsedMs();
-  EXPECT_EQ(ReadReport(device.handle(), device.event()),
-            GetParam().timedOut ? hid::Transfer::TimedOut : hid::Transfer::Completed);
+  EXPECT_EQ(link().ReadReport(device), GetParam().timedOut ? hid::Transfer::TimedOut : hid::Transfer::Completed);
   EXPECT_EQ(scanner().ElapsedMs() - before, std::min<std::uint32_t>(GetParam().latencyMs, 1000));
   Report in{};
-  std::copy(std::begin(g_inReport), std::end(g_inReport), in.begin());
+  std::copy(link().In().begin(), link().In().end(), in.begin());
   if (GetParam().timedOut) {
-    EXPECT_TRUE(InReportIsZero());
+    EXPECT_TRUE(InReportIsZero(link()));
   } else {
     EXPECT_EQ(Slice(in, 0, 2), Hex("BA 47 00"));  // the erase's answer
     EXPECT_EQ(Slice(in, 3, 63), Bytes(61, 0));
@@ -93,10 +101,10 @@ TEST_F(Transfers, StalledWriteGivesUpAfterFourSecondsWithOneMessage) {
     SCOPED_TRACE(profile->name);
     Found(profile == &LOADER_PROFILE ? "loading,stall-after=0" : "normal,stall-after=0", *profile);
     {
-      JobDevice device;
-      PutEraseReport();
+      JobDevice device(link());
+      PutEraseReport(link());
       const std::uint64_t before = scanner().ElapsedMs();
-      EXPECT_EQ(WriteReport(device.handle(), device.event()), hid::Transfer::TimedOut);
+      EXPECT_EQ(link().WriteReport(device), hid::Transfer::TimedOut);
       EXPECT_EQ(scanner().ElapsedMs() - before, 4000u);
       EXPECT_EQ(window_.events, Events{TIMED_OUT_BOX});
       EXPECT_TRUE(scanner().OutputReports().empty());  // cancelled: it never arrived
@@ -108,23 +116,22 @@ TEST_F(Transfers, StalledWriteGivesUpAfterFourSecondsWithOneMessage) {
 }
 
 TEST_F(Transfers, UnpluggedScannerFailsAtOnceAndLeavesZeros) {
-  Found("loading,unplug-after=0");
-  JobDevice device;
-  PutEraseReport();
-  std::memset(g_inReport, 0x77, sizeof g_inReport);
-  EXPECT_EQ(WriteReport(device.handle(), device.event()), hid::Transfer::Failed);
-  EXPECT_EQ(ReadReport(device.handle(), device.event()), hid::Transfer::Failed);
+  Found("loading,unplug-after=1");
+  JobDevice device(link());
+  LeaveAnAnswer(link(), device);
+  EXPECT_EQ(link().WriteReport(device), hid::Transfer::Failed);
+  EXPECT_EQ(link().ReadReport(device), hid::Transfer::Failed);
   EXPECT_EQ(scanner().ElapsedMs(), 0u);
-  EXPECT_TRUE(InReportIsZero());
+  EXPECT_TRUE(InReportIsZero(link()));
   EXPECT_TRUE(window_.events.empty());
 }
 
 TEST_F(Transfers, ReportIdGoesOnTheWireWhateverTheCallerLeftInByteZero) {
   Found("loading");
-  JobDevice device;
-  PutEraseReport();
-  g_outReport[0] = 0x00;
-  EXPECT_EQ(WriteReport(device.handle(), device.event()), hid::Transfer::Completed);
+  JobDevice device(link());
+  PutEraseReport(link());
+  link().Out()[0] = 0x00;
+  EXPECT_EQ(link().WriteReport(device), hid::Transfer::Completed);
   ASSERT_EQ(scanner().OutputReports().size(), 1u);
   EXPECT_EQ(scanner().OutputReports()[0][0], 0xBA);
 }
@@ -134,66 +141,75 @@ TEST_F(Transfers, ReportIdGoesOnTheWireWhateverTheCallerLeftInByteZero) {
 TEST_F(Transfers, LongerDeclaredReportsStayWithinTheBuffers) {
   Start("loading");
   scanner().reportLengths = std::make_pair(std::uint16_t{65}, std::uint16_t{200});
-  ASSERT_EQ(FindScanner(), FIND_TARGET);
-  ASSERT_EQ(g_hidCaps.outputReportByteLength, 200);
-  JobDevice device;
-  PutEraseReport();
-  EXPECT_EQ(WriteReport(device.handle(), device.event()), hid::Transfer::Completed);
-  EXPECT_EQ(ReadReport(device.handle(), device.event()), hid::Transfer::Completed);
-  EXPECT_EQ(g_inReport[1], 0x47);
+  ASSERT_EQ(link().FindScanner(), ScannerMode::Loading);
+  ASSERT_EQ(link().Caps().outputReportByteLength, 200);
+  JobDevice device(link());
+  PutEraseReport(link());
+  EXPECT_EQ(link().WriteReport(device), hid::Transfer::Completed);
+  EXPECT_EQ(link().ReadReport(device), hid::Transfer::Completed);
+  EXPECT_EQ(link().In()[1], 0x47);
 }
 
-class SyncTransfers : public ScannerFixture {
+class PlainTransfers : public ScannerFixture {
  protected:
-  hid::Handle OpenPlain() {
-    EXPECT_EQ(FindScanner(), FIND_NORMAL);
-    return scanner().Open(g_devicePath, hid::OpenMode::Sync);
+  DeviceHandle OpenPlain() {
+    EXPECT_EQ(link().FindScanner(), ScannerMode::Normal);
+    return DeviceHandle(scanner(), link().Path(), hid::OpenMode::Plain);
   }
 };
 
-TEST_F(SyncTransfers, ReportIdGoesOnTheWire) {
+TEST_F(PlainTransfers, ReportIdGoesOnTheWire) {
   Start("normal");
-  const hid::Handle device = OpenPlain();
-  FillTextCommandReport("%%EnterSet");
-  g_outReport[0] = 0x42;
-  EXPECT_EQ(WriteReportSync(device), hid::Transfer::Completed);
-  EXPECT_EQ(ReadReportSync(device), hid::Transfer::Completed);
-  CloseDeviceHandles(device);
+  const DeviceHandle device = OpenPlain();
+  FillTextCommandReport(link().Out(), "%%EnterSet");
+  link().Out()[0] = 0x42;
+  EXPECT_EQ(link().WriteReportPlain(device), hid::Transfer::Completed);
+  EXPECT_EQ(link().ReadReportPlain(device), hid::Transfer::Completed);
   ASSERT_EQ(scanner().OutputReports().size(), 1u);
   EXPECT_EQ(scanner().OutputReports()[0][0], 0xBA);
-  EXPECT_EQ(g_inReport[1], 0x4B);  // the scanner's answer
+  EXPECT_EQ(link().In()[1], 0x4B);  // the scanner's answer
   EXPECT_TRUE(window_.events.empty());
 }
 
-TEST_F(SyncTransfers, StalledWriteShowsTheSystemTextAfterFourSeconds) {
+TEST_F(PlainTransfers, StalledWriteShowsTheSystemTextAfterFourSeconds) {
   Start("normal,stall-after=0");
-  const hid::Handle device = OpenPlain();
-  FillTextCommandReport("%%EnterSet");
-  EXPECT_EQ(WriteReportSync(device), hid::Transfer::TimedOut);
+  const DeviceHandle device = OpenPlain();
+  FillTextCommandReport(link().Out(), "%%EnterSet");
+  EXPECT_EQ(link().WriteReportPlain(device), hid::Transfer::TimedOut);
   EXPECT_EQ(scanner().ElapsedMs(), 4000u);
   EXPECT_EQ(window_.events, Events{SYNC_TIMED_OUT_BOX});
-  CloseDeviceHandles(device);
 }
 
-TEST_F(SyncTransfers, MissingAnswerShowsTheSystemTextAfterFourSeconds) {
+TEST_F(PlainTransfers, MissingAnswerShowsTheSystemTextAfterFourSeconds) {
   Start("normal,mute-after=0");
-  const hid::Handle device = OpenPlain();
-  FillTextCommandReport("%%EnterSet");
-  EXPECT_EQ(WriteReportSync(device), hid::Transfer::Completed);
-  EXPECT_EQ(ReadReportSync(device), hid::Transfer::TimedOut);
+  const DeviceHandle device = OpenPlain();
+  FillTextCommandReport(link().Out(), "%%EnterSet");
+  EXPECT_EQ(link().WriteReportPlain(device), hid::Transfer::Completed);
+  EXPECT_EQ(link().ReadReportPlain(device), hid::Transfer::TimedOut);
   EXPECT_EQ(scanner().ElapsedMs(), 4000u);
   EXPECT_EQ(window_.events, Events{SYNC_TIMED_OUT_BOX});
-  CloseDeviceHandles(device);
 }
 
-TEST_F(SyncTransfers, CloseDeviceHandlesClosesTheGivenHandleOnly) {
-  Start("normal");
-  const hid::Handle device = OpenPlain();
-  ASSERT_EQ(scanner().OpenHandles(), 1u);
-  CloseDeviceHandles(device);
+// A job's handle and wait close on every way out, the early ones included.
+TEST_F(Transfers, AJobDevicesHandleAndWaitCloseWhenItGoes) {
+  Found("loading");
+  {
+    JobDevice device(link());
+    ASSERT_TRUE(device.IsOpen());
+    EXPECT_EQ(scanner().OpenHandles(), 1u);
+    EXPECT_EQ(scanner().OpenEvents(), 1u);
+    device.Close();
+    EXPECT_EQ(scanner().OpenHandles(), 0u);
+    EXPECT_EQ(scanner().OpenEvents(), 1u);
+  }
+  EXPECT_EQ(scanner().OpenEvents(), 0u);
+  scanner().refuseOpen = hid::OpenMode::Waited;
+  {
+    JobDevice refused(link());
+    EXPECT_FALSE(refused.IsOpen());
+  }
   EXPECT_EQ(scanner().OpenHandles(), 0u);
-  CloseDeviceHandles(hid::INVALID_HANDLE);  // closes nothing: no fault for a closed handle
-  CloseDeviceHandles();
+  EXPECT_EQ(scanner().OpenEvents(), 0u);
 }
 
 }  // namespace

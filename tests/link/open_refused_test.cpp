@@ -2,11 +2,12 @@
 // then the system's reason, which names what to do about it.
 #include <gtest/gtest.h>
 
-#include "app/scanner_list.h"
+#include "link/filtered_platform.h"
 #include "clock/set_time.h"
 #include "loader/flash/download.h"
 #include "loader/flash/erase_job.h"
 #include "support/scanner_fixture.h"
+#include "support/test_image.h"
 
 namespace {
 
@@ -31,15 +32,20 @@ class OpenRefused : public ScannerFixture {
  protected:
   void StartRefusing(const std::string& options, const LinkProfile& profile = LOADER_PROFILE) {
     StartWith<RefusingScanner>(options, profile);
+    PutTestImage(100);
+  }
+  JobResult Download(ScannerLink& link) {
+    ScannerMode endedIn;
+    return DownloadImage(link, TestImage().data(), DownloadMode::Full, endedIn);
   }
 };
 
 TEST_F(OpenRefused, DownloadAndEraseGiveTheReasonAfterTheirLine) {
   StartRefusing("loading");
-  EXPECT_EQ(DownloadImage(), DownloadResult::Failed);
+  EXPECT_EQ(Download(link()).failure, std::string("no-scanner"));
   EXPECT_EQ(window_.Of("log"), (Events{"开始加载!", "设备不存在", REASON}));
   window_.events.clear();
-  EXPECT_EQ(EraseLoadedData(), JobResult::Failed);
+  EXPECT_EQ(EraseLoadedData(link()).failure, std::string("no-scanner"));
   EXPECT_EQ(window_.Of("log"), (Events{"正在查找设备", "设备不存在", REASON}));
 }
 
@@ -48,22 +54,23 @@ TEST_F(OpenRefused, DownloadAndEraseGiveTheReasonAfterTheirLine) {
 TEST_F(OpenRefused, ThroughTheDeviceFilterTheReasonStays) {
   StartRefusing("loading");
   FilteredPlatform filter(scanner(), "virtual:v1#vid_0581&pid_0110&col02#vendor", "");
-  hid::SetPlatform(&filter);
-  EXPECT_EQ(DownloadImage(), DownloadResult::Failed);
-  ShutDownLink();
-  hid::SetPlatform(&scanner());
+  {
+    ScannerLink filtered(filter, LOADER_PROFILE, window_);
+    EXPECT_FALSE(Download(filtered).IsDone());
+  }
   EXPECT_EQ(window_.Of("log"), (Events{"开始加载!", "设备不存在", REASON}));
 }
 
 TEST_F(OpenRefused, TextCommandGivesTheReason) {
   StartRefusing("normal");
-  EXPECT_EQ(DownloadImage(), DownloadResult::Failed);
+  EXPECT_FALSE(Download(link()).IsDone());
   EXPECT_EQ(window_.Of("log"), (Events{"开始加载!", "设备不存在", REASON}));
 }
 
 TEST_F(OpenRefused, ClockToolShowsTheReasonInASecondBox) {
   StartRefusing("normal", CLOCK_PROFILE);
-  SetScannerTime();
+  hid::LocalTime sent;
+  EXPECT_EQ(SetScannerTime(link(), sent).failure, std::string("no-scanner"));
   EXPECT_EQ(window_.Of("message"), (Events{"No equipment found", REASON}));
 }
 

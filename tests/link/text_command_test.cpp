@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <ostream>
 
 #include "link/text_command.h"
@@ -30,10 +31,9 @@ class TextReport : public ::testing::TestWithParam<FillCase> {};
 TEST_P(TextReport, CarriesAtMost61BytesUnderTheMaskedLength) {
   std::string text;
   for (std::size_t i = 0; i < GetParam().length; ++i) text += static_cast<char>('A' + i % 26);
-  std::memset(g_outReport, 0xEE, sizeof g_outReport);
-  FillTextCommandReport(text);
-  Report report;
-  std::copy(std::begin(g_outReport), std::end(g_outReport), report.begin());
+  ReportBuffer report;
+  report.fill(0xEE);
+  FillTextCommandReport(report, text);
   EXPECT_EQ(report[0], 0xEE);  // the write puts the report ID there, not the fill
   EXPECT_EQ(report[1], 0x4B);
   EXPECT_EQ(report[2], GetParam().lengthByte);
@@ -56,7 +56,7 @@ struct ConnectCase {
   const char* name;
   const char* options;
   Staging staging;
-  std::uint8_t result;
+  std::optional<ScannerMode> result;
   Events events;
   Bytes commands;                       // command letters of the reports that reached the scanner
   bool laterReportsUnanswered = false;  // a mute that lasts: the erase job's erase goes unanswered too
@@ -71,13 +71,13 @@ class Connect : public ScannerFixtureOf<::testing::TestWithParam<ConnectCase>> {
 TEST_P(Connect, EndsAsTheTableSays) {
   const ConnectCase& c = GetParam();
   Start(c.options);
-  if (c.staging == Staging::RefuseSyncOpen) scanner().refuseOpen = hid::OpenMode::Sync;
-  if (c.staging == Staging::RefuseOverlappedOpen) scanner().refuseOpen = hid::OpenMode::Overlapped;
+  if (c.staging == Staging::RefuseSyncOpen) scanner().refuseOpen = hid::OpenMode::Plain;
+  if (c.staging == Staging::RefuseOverlappedOpen) scanner().refuseOpen = hid::OpenMode::Waited;
   if (c.staging == Staging::LeaveAtFirstPause) scanner().leaveAtFirstPause = true;
-  EXPECT_EQ(ConnectScanner(), c.result);
+  EXPECT_EQ(ConnectScanner(link()), c.result);
   EXPECT_EQ(window_.events, c.events);
   EXPECT_EQ(Commands(scanner().OutputReports()), c.commands);
-  if (c.result == FIND_TARGET) {
+  if (c.result == ScannerMode::Loading) {
     EXPECT_EQ(scanner().Model().CurrentIdentity(), Identity::Loading);
   }
 }
@@ -86,74 +86,90 @@ TEST_P(Connect, EndsAsTheTableSays) {
 TEST_P(Connect, FrameTheEraseJob) {
   const ConnectCase& c = GetParam();
   Start(c.options);
-  if (c.staging == Staging::RefuseSyncOpen) scanner().refuseOpen = hid::OpenMode::Sync;
-  if (c.staging == Staging::RefuseOverlappedOpen) scanner().refuseOpen = hid::OpenMode::Overlapped;
+  if (c.staging == Staging::RefuseSyncOpen) scanner().refuseOpen = hid::OpenMode::Plain;
+  if (c.staging == Staging::RefuseOverlappedOpen) scanner().refuseOpen = hid::OpenMode::Waited;
   if (c.staging == Staging::LeaveAtFirstPause) scanner().leaveAtFirstPause = true;
-  RunEraseJob();
+  const JobResult result = RunEraseJob(link());
   Events want = {"status:3", "log:正在查找设备"};
   want.insert(want.end(), c.events.begin(), c.events.end());
-  if (c.result == FIND_NONE) {
+  if (!c.result) {
     want.push_back("status:1");
   } else if (c.staging == Staging::RefuseOverlappedOpen) {
     want.insert(want.end(), {"log:设备不存在", "status:1"});  // the job's own open fails as well
   } else if (c.laterReportsUnanswered) {
-    want.insert(want.end(), {"text:1014:0%", "log:正在擦除数据！！", "log:SPI擦除失败!", "status:1"});
+    want.insert(want.end(), {"progress:0", "log:正在擦除数据！！", "log:SPI擦除失败!", "status:1"});
   } else {
-    want.insert(want.end(), {"text:1014:0%", "log:正在擦除数据！！", "text:1014:100%", "log:删除完成", "status:2"});
+    want.insert(want.end(), {"progress:0", "log:正在擦除数据！！", "progress:100", "log:删除完成", "status:2"});
   }
-  want.push_back("enable:1017");
+  want.push_back("finished");
   EXPECT_EQ(window_.events, want);
+  // Failed with the keyword of its first failure.
+  EXPECT_EQ(result.IsDone(), !c.laterReportsUnanswered && c.result && c.staging != Staging::RefuseOverlappedOpen);
+  if (!result.IsDone()) {
+    EXPECT_EQ(std::string(result.failure), window_.keywords.empty() ? "failed" : window_.keywords.front());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Connect,
     ::testing::Values(
-        ConnectCase{"LoadingModeSendsNothing", "loading", Staging::None, FIND_TARGET, {}, {}},
-        ConnectCase{"NormalModeIsSwitched", "normal", Staging::None, FIND_TARGET, {}, Hex("4B 4B")},
-        ConnectCase{"DirectModeReady", "direct", Staging::None, FIND_DIRECT, {}, Hex("64")},
-        ConnectCase{"DirectModeNotReady", "direct,query=0", Staging::None, FIND_NONE, {"log:未检测到设备"}, Hex("64")},
-        ConnectCase{"DirectModeBusy", "direct,query=2", Staging::None, FIND_NONE, {"log:未检测到设备"}, Hex("64")},
+        ConnectCase{"LoadingModeSendsNothing", "loading", Staging::None, ScannerMode::Loading, {}, {}},
+        ConnectCase{"NormalModeIsSwitched", "normal", Staging::None, ScannerMode::Loading, {}, Hex("4B 4B")},
+        ConnectCase{"DirectModeReady", "direct", Staging::None, ScannerMode::Direct, {}, Hex("64")},
+        ConnectCase{
+            "DirectModeNotReady", "direct,query=0", Staging::None, std::nullopt, {"log:未检测到设备"}, Hex("64")},
+        ConnectCase{"DirectModeBusy", "direct,query=2", Staging::None, std::nullopt, {"log:未检测到设备"}, Hex("64")},
         ConnectCase{"DirectQueryWriteStalls",
                     "direct,stall-after=0",
                     Staging::None,
-                    FIND_NONE,
+                    std::nullopt,
                     {"message:烧录超时!", "log:未检测到设备"},
                     {}},
-        ConnectCase{
-            "DirectQueryUnanswered", "direct,mute-after=0", Staging::None, FIND_NONE, {"log:未检测到设备"}, Hex("64")},
+        ConnectCase{"DirectQueryUnanswered",
+                    "direct,mute-after=0",
+                    Staging::None,
+                    std::nullopt,
+                    {"log:未检测到设备"},
+                    Hex("64")},
         // The query counts a path it cannot open as ready; the job's own open fails later.
+        ConnectCase{"DirectPathCannotBeOpened",
+                    "direct",
+                    Staging::RefuseOverlappedOpen,
+                    ScannerMode::Direct,
+                    {"log:设备不存在"},
+                    {}},
+        ConnectCase{"NoScanner", "absent", Staging::None, std::nullopt, {"log:未检测到设备"}, {}},
         ConnectCase{
-            "DirectPathCannotBeOpened", "direct", Staging::RefuseOverlappedOpen, FIND_DIRECT, {"log:设备不存在"}, {}},
-        ConnectCase{"NoScanner", "absent", Staging::None, FIND_NONE, {"log:未检测到设备"}, {}},
-        ConnectCase{"NeverComesBack", "normal,no-return", Staging::None, FIND_NONE, {"log:未检测到设备"}, Hex("4B 4B")},
+            "NeverComesBack", "normal,no-return", Staging::None, std::nullopt, {"log:未检测到设备"}, Hex("4B 4B")},
         ConnectCase{"FirstTextWriteStalls",
                     "normal,stall-after=0",
                     Staging::None,
-                    FIND_NONE,
+                    std::nullopt,
                     {SYNC_TIMED_OUT_BOX, "log:发送失败！"},
                     {}},
         ConnectCase{"SecondTextWriteStalls",
                     "normal,stall-after=1",
                     Staging::None,
-                    FIND_NONE,
+                    std::nullopt,
                     {SYNC_TIMED_OUT_BOX, "log:发送失败！"},
                     Hex("4B")},
         ConnectCase{"FirstTextUnanswered",
                     "normal,mute-after=0",
                     Staging::None,
-                    FIND_NONE,
+                    std::nullopt,
                     {SYNC_TIMED_OUT_BOX, "log:响应失败！"},
                     Hex("4B")},
         // Without the answer the scanner goes at once; the read then fails at
         // once, which counts as done, and the scanner comes back.
-        ConnectCase{"SecondTextUnanswered", "normal,mute-after=1", Staging::None, FIND_TARGET, {}, Hex("4B 4B"), true},
-        ConnectCase{"TextPathCannotBeOpened", "normal", Staging::RefuseSyncOpen, FIND_NONE, {"log:设备不存在"}, {}},
-        ConnectCase{"UnpluggedBetweenTheTexts", "normal", Staging::LeaveAtFirstPause, FIND_NONE, {}, Hex("4B")},
+        ConnectCase{
+            "SecondTextUnanswered", "normal,mute-after=1", Staging::None, ScannerMode::Loading, {}, Hex("4B 4B"), true},
+        ConnectCase{"TextPathCannotBeOpened", "normal", Staging::RefuseSyncOpen, std::nullopt, {"log:设备不存在"}, {}},
+        ConnectCase{"UnpluggedBetweenTheTexts", "normal", Staging::LeaveAtFirstPause, std::nullopt, {}, Hex("4B")},
         // Gone with the second write: that text counts as sent, and no scanner returns.
         ConnectCase{"UnpluggedAtTheSecondText",
                     "normal,unplug-after=1",
                     Staging::None,
-                    FIND_NONE,
+                    std::nullopt,
                     {"log:未检测到设备"},
                     Hex("4B")}),
     Name);
@@ -162,7 +178,7 @@ class Switch : public ScannerFixture {};
 
 TEST_F(Switch, SendsTheTwoTextsInOrder) {
   Start("normal");
-  ASSERT_EQ(ConnectScanner(), FIND_TARGET);
+  ASSERT_EQ(ConnectScanner(link()), ScannerMode::Loading);
   const std::vector<Report> reports = scanner().OutputReports();
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(Slice(reports[0], 0, 12), Hex("BA 4B 0A") + Ascii("%%EnterSet"));
@@ -173,7 +189,7 @@ TEST_F(Switch, TextCommandNeedsANormalModeScanner) {
   for (const char* identity : {"loading", "direct", "absent"}) {
     SCOPED_TRACE(identity);
     Start(identity);
-    EXPECT_EQ(SendTextCommand(TEXT_ENTER_SET), TextCommandResult::NotDelivered);
+    EXPECT_EQ(SendTextCommand(link(), TEXT_ENTER_SET), TextCommandResult::NotDelivered);
     EXPECT_TRUE(window_.events.empty());
     EXPECT_TRUE(scanner().OutputReports().empty());
     TearDown();
@@ -185,7 +201,7 @@ TEST_F(Switch, TextCommandNeedsANormalModeScanner) {
 // 600th looks at 60100 ms.
 struct GiveUpCase {
   std::uint32_t switchMs;
-  std::uint8_t result;
+  std::optional<ScannerMode> result;
   std::uint64_t elapsedMs;
   Events events;
 };
@@ -196,19 +212,19 @@ class SixHundredSearches : public ScannerFixtureOf<::testing::TestWithParam<Give
 
 TEST_P(SixHundredSearches, DecideTheSwitch) {
   Start("normal,switch-ms=" + std::to_string(GetParam().switchMs));
-  EXPECT_EQ(ConnectScanner(), GetParam().result);
+  EXPECT_EQ(ConnectScanner(link()), GetParam().result);
   EXPECT_EQ(window_.events, GetParam().events);
   EXPECT_EQ(scanner().ElapsedMs(), GetParam().elapsedMs);
   EXPECT_EQ(scanner().searches, 1u + 2u + 600u);  // the first, one per text, then the waiting
 }
 
 INSTANTIATE_TEST_SUITE_P(BackJustInTimeOrNot, SixHundredSearches,
-                         ::testing::Values(GiveUpCase{60000, FIND_TARGET, 60100, {}},
-                                           GiveUpCase{60001, FIND_NONE, 60200, {"log:未检测到设备"}}));
+                         ::testing::Values(GiveUpCase{60000, ScannerMode::Loading, 60100, {}},
+                                           GiveUpCase{60001, std::nullopt, 60200, {"log:未检测到设备"}}));
 
 TEST_F(Switch, ScannerBackAtOnceIsFoundByTheFirstWaitingSearch) {
   Start("normal,switch-ms=100");
-  EXPECT_EQ(ConnectScanner(), FIND_TARGET);
+  EXPECT_EQ(ConnectScanner(link()), ScannerMode::Loading);
   EXPECT_EQ(scanner().searches, 1u + 2u + 1u);
   EXPECT_EQ(scanner().ElapsedMs(), 200u);
 }

@@ -49,8 +49,8 @@ class PlantedInTheTree(unittest.TestCase):
 
     def test_an_include_up_the_layers_fails_on_its_line(self):
         cases = [
-            ("link/hid_link.cpp", "cli/cli_window.h", "cli is a layer above link"),
-            ("format/crc16.h", "link/hid_link.h", "link is a layer above format"),
+            ("link/scanner_link.cpp", "cli/cli_window.h", "cli is a layer above link"),
+            ("format/crc16.h", "link/scanner_link.h", "link is a layer above format"),
             ("loader/flash/download.cpp", "loader/convert/load_job.h",
              "loader/convert is a layer above loader/flash"),
             ("app/job_thread.cpp", "app/qt/dialog_program.h", "app/qt is a layer above app"),

@@ -38,20 +38,20 @@ class SimHost {
   std::string VendorPath() { return PathWithUsage(0xFF00, 0x0001); }
 
   // Opens the vendor collection; with Overlapped also the job's event.
-  bool OpenDevice(hid::OpenMode mode = hid::OpenMode::Overlapped) {
+  bool OpenDevice(hid::OpenMode mode = hid::OpenMode::Waited) {
     CloseDevice();
     const std::string path = VendorPath();
     if (path.empty()) return false;
     handle_ = scanner_.Open(path, mode);
-    if (mode == hid::OpenMode::Overlapped) event_ = scanner_.CreateJobEvent();
+    if (mode == hid::OpenMode::Waited) event_ = scanner_.OpenWait();
     return handle_ != hid::INVALID_HANDLE;
   }
 
   void CloseDevice() {
     if (handle_ != hid::INVALID_HANDLE) scanner_.Close(handle_);
-    if (event_ != hid::NO_EVENT) scanner_.CloseEvent(event_);
+    if (event_ != hid::NO_WAIT) scanner_.CloseWait(event_);
     handle_ = hid::INVALID_HANDLE;
-    event_ = hid::NO_EVENT;
+    event_ = hid::NO_WAIT;
   }
 
   hid::Transfer Write(const Report& report, std::uint32_t timeoutMs = 4000) {
@@ -71,10 +71,10 @@ class SimHost {
   }
 
   hid::Handle handle() const { return handle_; }
-  hid::Event event() const { return event_; }
+  hid::Wait event() const { return event_; }
 
  private:
   VirtualScanner& scanner_;
   hid::Handle handle_ = hid::INVALID_HANDLE;
-  hid::Event event_ = hid::NO_EVENT;
+  hid::Wait event_ = hid::NO_WAIT;
 };

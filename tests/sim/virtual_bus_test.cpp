@@ -49,12 +49,12 @@ std::string VendorPathOn(VirtualScanner& bus, const std::string& port) {
 
 // One exchange with the scanner on `port`, on a handle of its own.
 hid::Transfer ExchangeOn(VirtualScanner& bus, const std::string& port, const Report& report, Report& answer) {
-  const hid::Handle h = bus.Open(VendorPathOn(bus, port), hid::OpenMode::Overlapped);
-  const hid::Event e = bus.CreateJobEvent();
+  const hid::Handle h = bus.Open(VendorPathOn(bus, port), hid::OpenMode::Waited);
+  const hid::Wait e = bus.OpenWait();
   hid::Transfer result = bus.Write(h, e, report.data(), report.size(), 4000);
   if (result == hid::Transfer::Completed) result = bus.Read(h, e, answer.data(), answer.size(), 1000);
   if (h != hid::INVALID_HANDLE) bus.Close(h);
-  bus.CloseEvent(e);
+  bus.CloseWait(e);
   return result;
 }
 

@@ -99,7 +99,7 @@ TEST(VirtualBus, OpeningAPathThatIsNotListedFails) {
     VirtualScanner normal(Options("normal"));
     normalPath = SimHost(normal).VendorPath();
   }
-  EXPECT_EQ(scanner.Open(normalPath, hid::OpenMode::Overlapped), hid::INVALID_HANDLE);
+  EXPECT_EQ(scanner.Open(normalPath, hid::OpenMode::Waited), hid::INVALID_HANDLE);
   EXPECT_EQ(scanner.LastErrorText(), "The device is not connected.");
   EXPECT_EQ(scanner.Open("no such path", hid::OpenMode::Query), hid::INVALID_HANDLE);
   EXPECT_FALSE(scanner.LastErrorText().empty());
@@ -112,12 +112,12 @@ TEST(VirtualHandles, CountsWhatIsOpen) {
   VirtualScanner scanner(Options("loading"));
   const std::string path = SimHost(scanner).VendorPath();
   const hid::Handle a = scanner.Open(path, hid::OpenMode::Query);
-  const hid::Handle b = scanner.Open(path, hid::OpenMode::Overlapped);
-  const hid::Event e = scanner.CreateJobEvent();
+  const hid::Handle b = scanner.Open(path, hid::OpenMode::Waited);
+  const hid::Wait e = scanner.OpenWait();
   const hid::InterfaceSet s = scanner.OpenInterfaceSet();
   EXPECT_NE(a, b);
   EXPECT_NE(a, hid::INVALID_HANDLE);
-  EXPECT_NE(e, hid::NO_EVENT);
+  EXPECT_NE(e, hid::NO_WAIT);
   EXPECT_NE(s, hid::NO_INTERFACE_SET);
   EXPECT_EQ(scanner.OpenHandles(), 2u);
   EXPECT_EQ(scanner.OpenEvents(), 1u);
@@ -125,7 +125,7 @@ TEST(VirtualHandles, CountsWhatIsOpen) {
   EXPECT_EQ(scanner.SummaryLine(), "[virtual] protocol-errors=0 open-handles=3 open-events=1");
   scanner.Close(a);
   scanner.Close(b);
-  scanner.CloseEvent(e);
+  scanner.CloseWait(e);
   scanner.CloseInterfaceSet(s);
   EXPECT_EQ(scanner.SummaryLine(), "[virtual] protocol-errors=0 open-handles=0 open-events=0");
   EXPECT_TRUE(scanner.ProtocolErrors().empty());
@@ -133,21 +133,21 @@ TEST(VirtualHandles, CountsWhatIsOpen) {
 
 TEST(VirtualHandles, ClosingTwiceIsALinkFault) {
   VirtualScanner scanner(Options("loading"));
-  const hid::Handle h = scanner.Open(SimHost(scanner).VendorPath(), hid::OpenMode::Sync);
-  const hid::Event e = scanner.CreateJobEvent();
+  const hid::Handle h = scanner.Open(SimHost(scanner).VendorPath(), hid::OpenMode::Plain);
+  const hid::Wait e = scanner.OpenWait();
   const hid::InterfaceSet s = scanner.OpenInterfaceSet();
   scanner.Close(h);
-  scanner.CloseEvent(e);
+  scanner.CloseWait(e);
   scanner.CloseInterfaceSet(s);
   EXPECT_TRUE(scanner.ProtocolErrors().empty());
   scanner.Close(h);
-  scanner.CloseEvent(e);
+  scanner.CloseWait(e);
   scanner.CloseInterfaceSet(s);
-  scanner.CloseEvent(hid::NO_EVENT);
+  scanner.CloseWait(hid::NO_WAIT);
   const auto errors = scanner.ProtocolErrors();
   ASSERT_EQ(errors.size(), 4u);
   EXPECT_TRUE(Contains(errors[0], "Close of handle"));
-  EXPECT_TRUE(Contains(errors[1], "CloseEvent"));
+  EXPECT_TRUE(Contains(errors[1], "CloseWait"));
   EXPECT_TRUE(Contains(errors[2], "CloseInterfaceSet"));
   EXPECT_EQ(scanner.SummaryLine(), "[virtual] protocol-errors=4 open-handles=0 open-events=0");
 }
@@ -230,7 +230,7 @@ TEST(VirtualTransfers, SleepAdvancesTheVirtualClock) {
 TEST(VirtualTransfers, SyncHandleWorksWithoutAnEvent) {
   VirtualScanner scanner(Options("normal"));
   SimHost host(scanner);
-  ASSERT_TRUE(host.OpenDevice(hid::OpenMode::Sync));
+  ASSERT_TRUE(host.OpenDevice(hid::OpenMode::Plain));
   Report answer;
   EXPECT_EQ(host.Exchange(r::Text("%%EnterSet"), answer), hid::Transfer::Completed);
   EXPECT_EQ(answer[1], CMD_TEXT);
@@ -249,33 +249,32 @@ hid::Transfer OnCollection(VirtualScanner& scanner, std::uint16_t usagePage, std
                            std::size_t length, bool write) {
   SimHost host(scanner);
   const hid::Handle h = scanner.Open(host.PathWithUsage(usagePage, usage), mode);
-  const hid::Event e = mode == hid::OpenMode::Overlapped ? scanner.CreateJobEvent() : hid::NO_EVENT;
+  const hid::Wait e = mode == hid::OpenMode::Waited ? scanner.OpenWait() : hid::NO_WAIT;
   Report buffer = r::Erase(DATA_AREA);
   const hid::Transfer result = write ? scanner.Write(h, e, buffer.data(), length, 4000)
                                      : scanner.Read(h, e, buffer.data(), length, 1000);
   scanner.Close(h);
-  if (e != hid::NO_EVENT) scanner.CloseEvent(e);
+  if (e != hid::NO_WAIT) scanner.CloseWait(e);
   return result;
 }
 
 const MisuseCase kMisuses[] = {
     {"write_to_keyboard",
-     [](VirtualScanner& s) { return OnCollection(s, 0x0001, 0x0006, hid::OpenMode::Overlapped, 64, true); },
+     [](VirtualScanner& s) { return OnCollection(s, 0x0001, 0x0006, hid::OpenMode::Waited, 64, true); },
      "not the scanner's vendor collection"},
     {"read_from_keyboard",
-     [](VirtualScanner& s) { return OnCollection(s, 0x0001, 0x0006, hid::OpenMode::Overlapped, 64, false); },
+     [](VirtualScanner& s) { return OnCollection(s, 0x0001, 0x0006, hid::OpenMode::Waited, 64, false); },
      "not the scanner's vendor collection"},
     {"write_on_query_handle",
      [](VirtualScanner& s) { return OnCollection(s, 0xFF00, 0x0001, hid::OpenMode::Query, 64, true); }, "queries only"},
     {"write_of_63_bytes",
-     [](VirtualScanner& s) { return OnCollection(s, 0xFF00, 0x0001, hid::OpenMode::Overlapped, 63, true); },
-     "63 bytes"},
+     [](VirtualScanner& s) { return OnCollection(s, 0xFF00, 0x0001, hid::OpenMode::Waited, 63, true); }, "63 bytes"},
     {"read_of_65_bytes",
      [](VirtualScanner& s) {
        std::uint8_t big[65] = {};
        SimHost host(s);
-       const hid::Handle h = s.Open(host.VendorPath(), hid::OpenMode::Sync);
-       const hid::Transfer result = s.Read(h, hid::NO_EVENT, big, sizeof big, 1000);
+       const hid::Handle h = s.Open(host.VendorPath(), hid::OpenMode::Plain);
+       const hid::Transfer result = s.Read(h, hid::NO_WAIT, big, sizeof big, 1000);
        s.Close(h);
        return result;
      },
@@ -283,10 +282,10 @@ const MisuseCase kMisuses[] = {
     {"write_on_closed_handle",
      [](VirtualScanner& s) {
        SimHost host(s);
-       const hid::Handle h = s.Open(host.VendorPath(), hid::OpenMode::Sync);
+       const hid::Handle h = s.Open(host.VendorPath(), hid::OpenMode::Plain);
        s.Close(h);
        const Report report = r::Erase(DATA_AREA);
-       return s.Write(h, hid::NO_EVENT, report.data(), report.size(), 4000);
+       return s.Write(h, hid::NO_WAIT, report.data(), report.size(), 4000);
      },
      "not open"},
 };
@@ -309,11 +308,11 @@ INSTANTIATE_TEST_SUITE_P(Link, TransferMisuse, testing::ValuesIn(kMisuses),
 TEST(VirtualTransfers, EventMustMatchTheWayTheHandleWasOpened) {
   VirtualScanner scanner(Options("loading"));
   const std::string path = SimHost(scanner).VendorPath();
-  const hid::Handle overlapped = scanner.Open(path, hid::OpenMode::Overlapped);
-  const hid::Handle plain = scanner.Open(path, hid::OpenMode::Sync);
-  const hid::Event event = scanner.CreateJobEvent();
+  const hid::Handle overlapped = scanner.Open(path, hid::OpenMode::Waited);
+  const hid::Handle plain = scanner.Open(path, hid::OpenMode::Plain);
+  const hid::Wait event = scanner.OpenWait();
   const Report report = r::Read(DATA_AREA, 1);
-  EXPECT_EQ(scanner.Write(overlapped, hid::NO_EVENT, report.data(), 64, 4000), hid::Transfer::Completed);
+  EXPECT_EQ(scanner.Write(overlapped, hid::NO_WAIT, report.data(), 64, 4000), hid::Transfer::Completed);
   EXPECT_EQ(scanner.Write(plain, event, report.data(), 64, 4000), hid::Transfer::Completed);
   const auto errors = scanner.ProtocolErrors();
   ASSERT_EQ(errors.size(), 2u);
@@ -321,7 +320,7 @@ TEST(VirtualTransfers, EventMustMatchTheWayTheHandleWasOpened) {
   EXPECT_TRUE(Contains(errors[1], "plain"));
   scanner.Close(overlapped);
   scanner.Close(plain);
-  scanner.CloseEvent(event);
+  scanner.CloseWait(event);
 }
 
 // --- the switch into loading mode ------------------------------------------------
@@ -332,7 +331,7 @@ class SwitchTest : public testing::Test {
   void SendSwitchTexts(VirtualScanner& scanner) {
     for (const char* text : {"%%EnterSet", "%%SpecCodeFC"}) {
       SimHost host(scanner);
-      ASSERT_TRUE(host.OpenDevice(hid::OpenMode::Sync)) << text;
+      ASSERT_TRUE(host.OpenDevice(hid::OpenMode::Plain)) << text;
       Report answer;
       ASSERT_EQ(host.Exchange(r::Text(text), answer, 4000), hid::Transfer::Completed) << text;
       EXPECT_EQ(answer[2], ANSWER_OK);
@@ -397,7 +396,7 @@ TEST_F(SwitchTest, NoReturnStaysAway) {
 TEST_F(SwitchTest, LeavesEvenWhenTheLastAnswerIsNotFetched) {
   VirtualScanner scanner(Options("normal,switch-ms=500"));
   SimHost host(scanner);
-  ASSERT_TRUE(host.OpenDevice(hid::OpenMode::Sync));
+  ASSERT_TRUE(host.OpenDevice(hid::OpenMode::Plain));
   Report answer;
   ASSERT_EQ(host.Exchange(r::Text("%%EnterSet"), answer), hid::Transfer::Completed);
   ASSERT_EQ(host.Write(r::Text("%%SpecCodeFC")), hid::Transfer::Completed);
@@ -413,7 +412,7 @@ TEST_F(SwitchTest, LeavesEvenWhenTheLastAnswerIsNotFetched) {
 TEST_F(SwitchTest, OtherTextsChangeNothing) {
   VirtualScanner scanner(Options("normal"));
   SimHost host(scanner);
-  ASSERT_TRUE(host.OpenDevice(hid::OpenMode::Sync));
+  ASSERT_TRUE(host.OpenDevice(hid::OpenMode::Plain));
   Report answer;
   for (const char* text : {"%%SpecCodeFC", "%%EnterSet", "%%Something", "%%SpecCodeFC"})
     ASSERT_EQ(host.Exchange(r::Text(text), answer), hid::Transfer::Completed);

@@ -12,7 +12,8 @@ class LoadFixtureOf : public ScannerFixtureOf<Base> {
   void RunLoad() {
     JobSettings settings;
     settings.listPath = this->window_.path;
-    RunLoadJob(settings);
+    RunLoadJob(settings, this->link(), image_);
   }
   TempFolder folder_;
+  ImageBuffer image_;  // the image the last load built
 };

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "link/job_window.h"
+#include "app/job_window.h"
 #include "loader/resource.h"
 
 class RecordingWindow : public JobWindow {

@@ -19,7 +19,7 @@ class StagedScanner : public VirtualScanner {
     return VirtualScanner::Open(path, mode);
   }
 
-  hid::Transfer Write(hid::Handle handle, hid::Event event, const std::uint8_t* data, std::size_t length,
+  hid::Transfer Write(hid::Handle handle, hid::Wait event, const std::uint8_t* data, std::size_t length,
                       std::uint32_t timeoutMs) override {
     const hid::Transfer result = VirtualScanner::Write(handle, event, data, length, timeoutMs);
     // Completed is the one outcome in which the report reached the scanner.

@@ -42,11 +42,11 @@ void ConnectClicked(QWidget* control, QObject* context, const std::function<void
 
 }  // namespace
 
-CQuenlarDlg::CQuenlarDlg()
+CQuenlarDlg::CQuenlarDlg(hid::Platform& platform, std::function<void(const std::string&)> trace)
     : controls_(BuildDialog(*this, LOADER_DIALOG_TEMPLATE,
                             [](const ControlTemplate&, QWidget* parent) { return new StatusLamp(parent); })),
       jobWindow_(*this, this),
-      handlers_(jobWindow_),
+      handlers_(jobWindow_, platform, std::move(trace)),
       deferredClose_(
           *this, [this] { return handlers_.JobRunning(); }, [this] { handlers_.WaitForJobs(); }) {
   m_statusButton = static_cast<StatusLamp*>(Control(IDC_STATUS_BUTTON));
@@ -120,7 +120,7 @@ void CQuenlarDlg::ShowUnownedMessage(std::string_view text) {
 }
 
 void CQuenlarDlg::OnAppendLog(std::string_view text) {
-  const QString entry = FromSystemText(FormatLogEntry(hid::ThePlatform().Now(), text));
+  const QString entry = FromSystemText(FormatLogEntry(handlers_.Platform().Now(), text));
   // Whole entries at the end, whatever the user has selected; the caret
   // follows, so the newest entry is in view.
   QTextCursor end(log_->document());

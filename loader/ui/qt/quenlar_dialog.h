@@ -21,13 +21,14 @@ inline constexpr char QUENLAR_PROGRAM_NAME[] = "Quenlar";
 
 class CQuenlarDlg : public QDialog, public JobWindow {
  public:
-  CQuenlarDlg();
+  // The jobs run on `platform`, each report traced to `trace` (if any).
+  explicit CQuenlarDlg(hid::Platform& platform, std::function<void(const std::string&)> trace = {});
   ~CQuenlarDlg() override;
+  // The window the jobs' reports reach the dialog through, from any thread.
+  JobWindow& WorkersWindow() { return jobWindow_; }
   CQuenlarDlg(const CQuenlarDlg&) = delete;
   CQuenlarDlg& operator=(const CQuenlarDlg&) = delete;
 
-  // The window the workers report to (the application's main window).
-  JobWindow& WorkersWindow() { return jobWindow_; }
   QWidget* Control(int id) const { return controls_.Control(id); }
   const DialogControls& Controls() const { return controls_; }
   bool JobRunning() const { return handlers_.JobRunning(); }

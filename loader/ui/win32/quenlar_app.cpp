@@ -2,7 +2,6 @@
 
 #include "app/end_process.h"
 #include "app/win32/dialog_program.h"
-#include "link/hid_link.h"
 #include "loader/ui/win32/quenlar_dlg.h"
 
 CQuenlarApp theApp;
@@ -16,9 +15,9 @@ constexpr char USAGE[] =
 }  // namespace
 
 BOOL CQuenlarApp::InitInstance() {
-  const Win32DialogProgram program{USAGE, LOADER_PROFILE, false, true};
-  m_exitCode = RunWin32DialogProgram(program, [this](const std::string& list) {
-    CQuenlarDlg dialog;
+  const Win32DialogProgram program{USAGE, false, true};
+  m_exitCode = RunWin32DialogProgram(program, [this](const std::string& list, DeviceSession& session) {
+    CQuenlarDlg dialog(session.Platform(), session.LinkTrace());
     const HWND window = dialog.Create();
     if (!window) return false;
     // A list given on the command line ("Open with") stands in the file field, as if picked.

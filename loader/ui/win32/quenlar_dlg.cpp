@@ -23,10 +23,11 @@ LRESULT FromDialog(HWND dialog, LRESULT result) {
 
 }  // namespace
 
-CQuenlarDlg::CQuenlarDlg() : m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
+CQuenlarDlg::CQuenlarDlg(hid::Platform& platform, std::function<void(const std::string&)> trace)
+    : m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
+      m_logic(m_jobWindow, platform, std::move(trace)) {}
 
 CQuenlarDlg::~CQuenlarDlg() {
-  SetMainWindow(nullptr);
   if (m_statusBitmap) DeleteObject(m_statusBitmap);
 }
 
@@ -86,7 +87,6 @@ void CQuenlarDlg::OnCommand(int id, int code) {
 
 BOOL CQuenlarDlg::OnInitDialog() {
   m_jobWindow.Attach(m_hWnd);
-  SetMainWindow(&m_jobWindow);
   SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
   SendDlgItemMessageW(m_hWnd, IDC_LOG_EDIT, EM_SETLIMITTEXT, 0xFFFFFFFF, 0);
@@ -148,7 +148,7 @@ LRESULT CQuenlarDlg::OnShowMessage(WPARAM, LPARAM lParam) {
 }
 
 LRESULT CQuenlarDlg::OnAppendLog(WPARAM, LPARAM lParam) {
-  const std::wstring entry = WideFromUtf8(FormatLogEntry(hid::ThePlatform().Now(), SentText(lParam)));
+  const std::wstring entry = WideFromUtf8(FormatLogEntry(m_logic.Platform().Now(), SentText(lParam)));
   const HWND log = GetDlgItem(m_hWnd, IDC_LOG_EDIT);
   const auto end = static_cast<WPARAM>(GetWindowTextLengthW(log));
   SendMessageW(log, EM_SETSEL, end, static_cast<LPARAM>(end));

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
 
 #include "loader/ui/loader_dialog.h"
@@ -14,7 +15,8 @@
 
 class CQuenlarDlg {
  public:
-  CQuenlarDlg();
+  // The jobs run on `platform`, each report traced to `trace` (if any).
+  explicit CQuenlarDlg(hid::Platform& platform, std::function<void(const std::string&)> trace = {});
   ~CQuenlarDlg();
   CQuenlarDlg(const CQuenlarDlg&) = delete;
   CQuenlarDlg& operator=(const CQuenlarDlg&) = delete;
@@ -58,6 +60,6 @@ class CQuenlarDlg {
   HICON m_hIcon;
   HBITMAP m_statusBitmap = nullptr;
   Win32JobWindow m_jobWindow;
-  LoaderDialog m_logic{m_jobWindow};
+  LoaderDialog m_logic;
   DeferredClose m_close{[this] { return m_logic.JobRunning(); }};
 };

@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "link/hid_link.h"
-
 namespace {
 
 TEST(DialogArguments, TheLoaderTakesOneFileBesideTheDeviceOptions) {
-  const DialogProgram loader{"Quenlar", "quenlar", LOADER_PROFILE, false, true};
-  const DialogProgram clock{"Tessaloom", "tessaloom", CLOCK_PROFILE, true};
+  const DialogProgram loader{"Quenlar", "quenlar", false, true};
+  const DialogProgram clock{"Tessaloom", "tessaloom", true};
   struct Case {
     const DialogProgram& program;
     std::vector<std::string> args;

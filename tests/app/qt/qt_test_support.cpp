@@ -79,7 +79,6 @@ std::unique_ptr<VirtualScanner> InstallVirtualScanner(const std::string& options
   std::string error;
   EXPECT_TRUE(ParseVirtualOptions(options, parsed, error)) << error;
   auto scanner = std::make_unique<VirtualScanner>(parsed);
-  hid::SetPlatform(scanner.get());
   return scanner;
 }
 

@@ -12,7 +12,7 @@
 
 #include "app/qt/message_box.h"
 #include "app/qt/qt_translations.h"
-#include "link/hid_link.h"
+#include "link/scanner_link.h"
 #include "loader/ui/qt/quenlar_dialog.h"
 #include "qt_test_support.h"
 
@@ -53,9 +53,7 @@ TEST_F(ChineseDesktop, MessageBoxSaysQueDing) {
 
 TEST_F(ChineseDesktop, LoadersFilePickerSaysOpenAndCancelInChinese) {
   auto scanner = InstallVirtualScanner("loading");
-  ResetLink(LOADER_PROFILE);
-  CQuenlarDlg dialog;
-  SetMainWindow(&dialog.WorkersWindow());
+  CQuenlarDlg dialog(*scanner);
   dialog.show();
   QStringList buttons;
   QTimer answer;
@@ -70,7 +68,6 @@ TEST_F(ChineseDesktop, LoadersFilePickerSaysOpenAndCancelInChinese) {
   answer.start();
   static_cast<QPushButton*>(dialog.Control(IDC_BROWSE_BUTTON))->click();
   answer.stop();
-  SetMainWindow(nullptr);
   EXPECT_TRUE(HasTextStartingWith(buttons, QStringLiteral("打开"))) << buttons.join(u'|').toStdString();
   EXPECT_TRUE(HasTextStartingWith(buttons, QStringLiteral("取消"))) << buttons.join(u'|').toStdString();
 }

@@ -12,7 +12,7 @@
 #include "clock/set_time.h"
 #include "clock/qt/clock_template.h"
 #include "clock/qt/vostrel_dialog.h"
-#include "link/hid_link.h"
+#include "link/scanner_link.h"
 #include "support/scanner_fixture.h"
 #include "qt_test_support.h"
 #include "template_layout.h"
@@ -49,8 +49,7 @@ class VostrelDialogTest : public ScannerFixture {
  protected:
   void Start(const std::string& options) {
     ScannerFixture::Start(options, CLOCK_PROFILE);
-    dialog = std::make_unique<CVostrelDlg>();
-    SetMainWindow(&dialog->WorkersWindow());
+    dialog = std::make_unique<CVostrelDlg>(*scanner_);
     dialog->show();
   }
   void TearDown() override {

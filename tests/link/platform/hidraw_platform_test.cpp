@@ -180,7 +180,7 @@ TEST_F(HidrawPlatformTest, PathsThatNameNoPresentCollectionDoNotOpen) {
 }
 
 TEST_F(HidrawPlatformTest, TransferOpenOfAMissingNodeFailsWithoutTheRightsHint) {
-  EXPECT_EQ(platform_.Open(Dev("hidraw2"), OpenMode::Overlapped), hid::INVALID_HANDLE);
+  EXPECT_EQ(platform_.Open(Dev("hidraw2"), OpenMode::Waited), hid::INVALID_HANDLE);
   EXPECT_EQ(platform_.LastErrorText(), std::strerror(ENOENT));
   EXPECT_EQ(platform_.OpenHandleCount(), 0u);
 }
@@ -190,17 +190,17 @@ TEST_F(HidrawPlatformTest, QueryHandlesCarryNoTransfers) {
   const Handle handle = platform_.Open(Dev("hidraw2"), OpenMode::Query);
   ASSERT_NE(handle, hid::INVALID_HANDLE);
   Report report(64, 0);
-  EXPECT_EQ(platform_.Write(handle, hid::NO_EVENT, report.data(), report.size(), 0), Transfer::Failed);
-  EXPECT_EQ(platform_.Read(handle, hid::NO_EVENT, report.data(), report.size(), 0), Transfer::Failed);
+  EXPECT_EQ(platform_.Write(handle, hid::NO_WAIT, report.data(), report.size(), 0), Transfer::Failed);
+  EXPECT_EQ(platform_.Read(handle, hid::NO_WAIT, report.data(), report.size(), 0), Transfer::Failed);
   EXPECT_EQ(platform_.LastErrorText(), std::strerror(EBADF));
   platform_.Close(handle);
 }
 
 TEST_F(HidrawPlatformTest, WriteThenReadOnAnOpenedNode) {
   MakeNode("hidraw2");
-  const Handle handle = platform_.Open(Dev("hidraw2"), OpenMode::Overlapped);
+  const Handle handle = platform_.Open(Dev("hidraw2"), OpenMode::Waited);
   ASSERT_NE(handle, hid::INVALID_HANDLE) << platform_.LastErrorText();
-  const hid::Event event = platform_.CreateJobEvent();
+  const hid::Wait event = platform_.OpenWait();
   Report out(64, 0x3C);
   out[0] = 0xBA;
   ASSERT_EQ(platform_.Write(handle, event, out.data(), out.size(), 4000), Transfer::Completed);
@@ -208,7 +208,7 @@ TEST_F(HidrawPlatformTest, WriteThenReadOnAnOpenedNode) {
   ASSERT_EQ(platform_.Read(handle, event, in.data(), in.size(), 1000), Transfer::Completed);
   EXPECT_EQ(in, out) << "the FIFO hands the written report back";
   EXPECT_EQ(platform_.Read(handle, event, in.data(), in.size(), 0), Transfer::TimedOut);
-  platform_.CloseEvent(event);
+  platform_.CloseWait(event);
   platform_.Close(handle);
   EXPECT_EQ(platform_.OpenHandleCount(), 0u);
   EXPECT_EQ(platform_.OpenEventCount(), 0u);
@@ -216,11 +216,11 @@ TEST_F(HidrawPlatformTest, WriteThenReadOnAnOpenedNode) {
 
 TEST_F(HidrawPlatformTest, AnUnnumberedNodesReportsGetAZeroIdByte) {
   MakeNode("hidraw1");
-  const Handle handle = platform_.Open(Dev("hidraw1"), OpenMode::Sync);
+  const Handle handle = platform_.Open(Dev("hidraw1"), OpenMode::Plain);
   ASSERT_NE(handle, hid::INVALID_HANDLE);
   DeviceSends("hidraw1", {0x02, 0x00, 0x04, 0x05, 0x00, 0x00, 0x00, 0x00});
   Report in(9, 0xEE);
-  ASSERT_EQ(platform_.Read(handle, hid::NO_EVENT, in.data(), in.size(), 0), Transfer::Completed);
+  ASSERT_EQ(platform_.Read(handle, hid::NO_WAIT, in.data(), in.size(), 0), Transfer::Completed);
   EXPECT_EQ(in, (Report{0x00, 0x02, 0x00, 0x04, 0x05, 0x00, 0x00, 0x00, 0x00}));
   platform_.Close(handle);
 }
@@ -229,8 +229,8 @@ TEST_F(HidrawPlatformTest, AnUnnumberedNodesReportsGetAZeroIdByte) {
 // hands them out one per read.
 TEST_F(HidrawPlatformTest, EachCollectionOfASharedNodeReadsOnlyItsOwnReports) {
   MakeNode("hidraw3");
-  const Handle keyboard = platform_.Open(Dev("hidraw3#1"), OpenMode::Overlapped);
-  const Handle vendor = platform_.Open(Dev("hidraw3#3"), OpenMode::Overlapped);
+  const Handle keyboard = platform_.Open(Dev("hidraw3#1"), OpenMode::Waited);
+  const Handle vendor = platform_.Open(Dev("hidraw3#3"), OpenMode::Waited);
   ASSERT_NE(keyboard, hid::INVALID_HANDLE);
   ASSERT_NE(vendor, hid::INVALID_HANDLE);
   Report keys(64, 0x01), answer(64, 0x55);
@@ -238,12 +238,12 @@ TEST_F(HidrawPlatformTest, EachCollectionOfASharedNodeReadsOnlyItsOwnReports) {
   DeviceSends("hidraw3", keys);
   DeviceSends("hidraw3", answer);
   Report in(64, 0);
-  ASSERT_EQ(platform_.Read(vendor, hid::NO_EVENT, in.data(), in.size(), 0), Transfer::Completed);
+  ASSERT_EQ(platform_.Read(vendor, hid::NO_WAIT, in.data(), in.size(), 0), Transfer::Completed);
   EXPECT_EQ(in, answer) << "the keyboard's report before it is not the vendor collection's";
 
   DeviceSends("hidraw3", answer);
   DeviceSends("hidraw3", keys);
-  ASSERT_EQ(platform_.Read(keyboard, hid::NO_EVENT, in.data(), in.size(), 0), Transfer::Completed);
+  ASSERT_EQ(platform_.Read(keyboard, hid::NO_WAIT, in.data(), in.size(), 0), Transfer::Completed);
   EXPECT_EQ(in, keys);
   platform_.Close(keyboard);
   platform_.Close(vendor);
@@ -264,15 +264,15 @@ TEST_F(HidrawPlatformTest, ClosingTwiceClosesOnce) {
 }
 
 TEST_F(HidrawPlatformTest, JobEventsAreDistinctTokensThatAreCounted) {
-  const hid::Event a = platform_.CreateJobEvent(), b = platform_.CreateJobEvent();
-  EXPECT_NE(a, hid::NO_EVENT);
-  EXPECT_NE(b, hid::NO_EVENT);
+  const hid::Wait a = platform_.OpenWait(), b = platform_.OpenWait();
+  EXPECT_NE(a, hid::NO_WAIT);
+  EXPECT_NE(b, hid::NO_WAIT);
   EXPECT_NE(a, b);
   EXPECT_EQ(platform_.OpenEventCount(), 2u);
-  platform_.CloseEvent(a);
-  platform_.CloseEvent(a);
+  platform_.CloseWait(a);
+  platform_.CloseWait(a);
   EXPECT_EQ(platform_.OpenEventCount(), 1u);
-  platform_.CloseEvent(b);
+  platform_.CloseWait(b);
   EXPECT_EQ(platform_.OpenEventCount(), 0u);
 }
 

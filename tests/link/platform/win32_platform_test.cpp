@@ -182,8 +182,8 @@ TEST_P(UnopenablePathTest, GivesTheInvalidHandleAndTheSystemsReason) {
 std::string ModeName(hid::OpenMode mode) {
   switch (mode) {
     case hid::OpenMode::Query: return "Query";
-    case hid::OpenMode::Sync: return "Sync";
-    case hid::OpenMode::Overlapped: return "Overlapped";
+    case hid::OpenMode::Plain: return "Sync";
+    case hid::OpenMode::Waited: return "Overlapped";
   }
   return "Unknown";
 }
@@ -194,8 +194,8 @@ std::string UnopenableCaseName(const ::testing::TestParamInfo<std::tuple<Unopena
 
 INSTANTIATE_TEST_SUITE_P(AllModes, UnopenablePathTest,
                          ::testing::Combine(::testing::ValuesIn(UNOPENABLE_PATHS),
-                                            ::testing::Values(hid::OpenMode::Query, hid::OpenMode::Sync,
-                                                              hid::OpenMode::Overlapped)),
+                                            ::testing::Values(hid::OpenMode::Query, hid::OpenMode::Plain,
+                                                              hid::OpenMode::Waited)),
                          UnopenableCaseName);
 
 // ---- the system's error texts ----
@@ -265,16 +265,16 @@ class SilentDeviceTest : public Win32PlatformTest, public ::testing::WithParamIn
     ASSERT_FALSE(path.empty()) << "wine's mouse is not listed";
     handle = platform->Open(path, GetParam());
     ASSERT_NE(handle, hid::INVALID_HANDLE) << platform->LastErrorText();
-    if (GetParam() == hid::OpenMode::Overlapped) event = platform->CreateJobEvent();
+    if (GetParam() == hid::OpenMode::Waited) event = platform->OpenWait();
   }
   void TearDown() override {
     if (handle != hid::INVALID_HANDLE) platform->Close(handle);
-    platform->CloseEvent(event);
+    platform->CloseWait(event);
   }
 
   static constexpr std::uint32_t READ_TIMEOUT_MS = 200;
   hid::Handle handle = hid::INVALID_HANDLE;
-  hid::Event event = hid::NO_EVENT;
+  hid::Wait event = hid::NO_WAIT;
 };
 
 TEST_P(SilentDeviceTest, ReadTimesOutIsCancelledAndLeavesTheHandleUsable) {
@@ -308,7 +308,7 @@ TEST_P(SilentDeviceTest, ReadShorterThanTheInputReportFailsAtOnce) {
 
 std::string SilentModeName(const ::testing::TestParamInfo<hid::OpenMode>& mode) { return ModeName(mode.param); }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SilentDeviceTest, ::testing::Values(hid::OpenMode::Sync, hid::OpenMode::Overlapped),
+INSTANTIATE_TEST_SUITE_P(Modes, SilentDeviceTest, ::testing::Values(hid::OpenMode::Plain, hid::OpenMode::Waited),
                          SilentModeName);
 
 // ---- a transfer that goes pending and then ends in an error ----
@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SilentDeviceTest, ::testing::Values(hid::OpenMod
 // read is pending when the far end goes away, and it ends with an error.
 TEST_P(SilentDeviceTest, PendingReadThatEndsInAnErrorFails) {
   const std::wstring name = L"\\\\.\\pipe\\quenlar-unplugged-" + std::to_wstring(GetCurrentProcessId()) +
-                            (GetParam() == hid::OpenMode::Sync ? L"-sync" : L"-overlapped");
+                            (GetParam() == hid::OpenMode::Plain ? L"-sync" : L"-overlapped");
   HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, 1, 64,
                                    64, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
@@ -343,22 +343,22 @@ TEST_P(SilentDeviceTest, PendingReadThatEndsInAnErrorFails) {
 }
 
 TEST_F(Win32PlatformTest, TransfersOnAClosedHandleFailAtOnce) {
-  const hid::Event event = platform->CreateJobEvent();
+  const hid::Wait event = platform->OpenWait();
   std::uint8_t report[64] = {};
-  for (hid::Event withEvent : {hid::NO_EVENT, event}) {
+  for (hid::Wait withEvent : {hid::NO_WAIT, event}) {
     EXPECT_EQ(platform->Write(hid::INVALID_HANDLE, withEvent, report, sizeof report, 4000), hid::Transfer::Failed);
     EXPECT_EQ(platform->Read(hid::INVALID_HANDLE, withEvent, report, sizeof report, 4000), hid::Transfer::Failed);
   }
-  platform->CloseEvent(event);
+  platform->CloseWait(event);
 }
 
 // ---- the job's event ----
 
 TEST_F(Win32PlatformTest, JobEventIsManualResetSignalledAndOwnedByItsJobAlone) {
-  const hid::Event first = platform->CreateJobEvent();
-  const hid::Event second = platform->CreateJobEvent();
-  ASSERT_NE(first, hid::NO_EVENT);
-  ASSERT_NE(second, hid::NO_EVENT);
+  const hid::Wait first = platform->OpenWait();
+  const hid::Wait second = platform->OpenWait();
+  ASSERT_NE(first, hid::NO_WAIT);
+  ASSERT_NE(second, hid::NO_WAIT);
   HANDLE firstHandle = reinterpret_cast<HANDLE>(first);
   // Signalled from the start, and a wait does not reset it.
   EXPECT_EQ(WaitForSingleObject(firstHandle, 0), WAIT_OBJECT_0);
@@ -367,8 +367,8 @@ TEST_F(Win32PlatformTest, JobEventIsManualResetSignalledAndOwnedByItsJobAlone) {
   ResetEvent(firstHandle);
   EXPECT_EQ(WaitForSingleObject(firstHandle, 0), static_cast<DWORD>(WAIT_TIMEOUT));
   EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(second), 0), WAIT_OBJECT_0);
-  platform->CloseEvent(first);
-  platform->CloseEvent(second);
+  platform->CloseWait(first);
+  platform->CloseWait(second);
   EXPECT_FALSE(HandleIsOpen(first));
   EXPECT_FALSE(HandleIsOpen(second));
 }

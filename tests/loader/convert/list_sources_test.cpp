@@ -8,8 +8,7 @@
 #include "format/text_encoding.h"
 #include "loader/convert/barcode_list.h"
 #include "loader/convert/load_job.h"
-#include "loader/flash/image_buffer.h"
-#include "support/recording_window.h"
+#include "support/recording_report.h"
 #include "support/temp_file.h"
 
 namespace {
@@ -71,8 +70,6 @@ struct Outcome {
 
 class ListSources : public ::testing::Test {
  protected:
-  void SetUp() override { SetMainWindow(&window_); }
-  void TearDown() override { SetMainWindow(nullptr); }
   Outcome Convert(const std::string& name, const std::string& bytes, bool csv = false,
                   ListEncoding encoding = ListEncoding::Auto) {
     window_.events.clear();
@@ -81,12 +78,13 @@ class ListSources : public ::testing::Test {
     settings_.encoding = encoding;
     Outcome out;
     std::size_t end = 0;
-    out.ok = ConvertBarcodeList(settings_, &end);
+    out.ok = ConvertBarcodeList(settings_, window_, image_, &end).IsDone();
     out.logs = window_.Of("log");
-    out.image.assign(g_imageBuffer, g_imageBuffer + (out.ok ? end : 0));
+    out.image.assign(image_.data(), image_.data() + (out.ok ? end : 0));
     return out;
   }
-  RecordingWindow window_;
+  RecordingReport window_;
+  ImageBuffer image_;
   JobSettings settings_;
   TempFolder folder_;
 };
@@ -242,13 +240,12 @@ TEST_F(ListSources, WhatCannotBeReadFailsWithItsMessageAndWritesNothing) {
        "第2行的引号没有结束，请检查文件后，再生成"},
   };
   for (const FailureCase& c : cases) {
-    std::memset(g_imageBuffer, 0, 16);
+    std::memset(image_.data(), 0, 16);
     const Outcome got = Convert(c.file, c.bytes, false, c.encoding);
     EXPECT_FALSE(got.ok) << c.name;
     EXPECT_EQ(got.logs, std::vector<std::string>{c.message}) << c.name;
-    EXPECT_TRUE(std::all_of(std::begin(g_imageBuffer), std::end(g_imageBuffer), [](std::uint8_t b) {
-      return b == 0xFF;
-    })) << c.name;
+    EXPECT_TRUE(std::all_of(image_.data(), image_.data() + image_.size(), [](std::uint8_t b) { return b == 0xFF; }))
+        << c.name;
   }
 }
 

@@ -25,7 +25,7 @@ namespace {
 
 const Events CONVERTED_200 = {"status:3", "log:有200条", "log:正在检测是否有相同条码", "log:正在转换中...",
                               "log:转换完成!"};
-const Events ENABLED = {"enable:1002", "enable:1020"};
+const Events FINISHED = {"finished"};
 
 Events Then(Events first, const Events& second) {
   first.insert(first.end(), second.begin(), second.end());
@@ -74,25 +74,25 @@ const char* const CHECKED_15000[] = {"log:有15000条", "log:正在检测是否�
 INSTANTIATE_TEST_SUITE_P(
     Rows, LoadOutcome,
     ::testing::Values(
-        OutcomeCase{"NoFile", "loading", nullptr, Then({"status:3", Log(MSG_CANNOT_OPEN), "status:1"}, ENABLED)},
+        OutcomeCase{"NoFile", "loading", nullptr, Then({"status:3", Log(MSG_CANNOT_OPEN), "status:1"}, FINISHED)},
         OutcomeCase{"FileTooLarge", "loading", TooLarge,
-                    Then({"status:3", Log(MSG_FILE_TOO_LARGE), "status:1"}, ENABLED)},
+                    Then({"status:3", Log(MSG_FILE_TOO_LARGE), "status:1"}, FINISHED)},
         OutcomeCase{"BarcodeTooLong", "loading", LongBarcode,
-                    Then({"status:3", "log:第3行的条码大于13位,请调整后再重新生成\r\n", "status:1"}, ENABLED)},
+                    Then({"status:3", "log:第3行的条码大于13位,请调整后再重新生成\r\n", "status:1"}, FINISHED)},
         OutcomeCase{"BarcodeTooShort", "loading", ShortBarcode,
-                    Then({"status:3", "log:第2行的条码小于13位,请调整后再重新生成\r\n", "status:1"}, ENABLED)},
+                    Then({"status:3", "log:第2行的条码小于13位,请调整后再重新生成\r\n", "status:1"}, FINISHED)},
         OutcomeCase{"TooManyRecords", "loading", TooMany,
-                    Then({"status:3", "log:有15001条", Log(MSG_TOO_MANY_RECORDS), "status:1"}, ENABLED)},
+                    Then({"status:3", "log:有15001条", Log(MSG_TOO_MANY_RECORDS), "status:1"}, FINISHED)},
         OutcomeCase{"EqualBarcodes", "loading", Duplicate,
                     Then({"status:3", "log:有6条", "log:正在检测是否有相同条码",
                           "log:第3行和第7行条码相同，请更改后再生成", "status:1"},
-                         ENABLED)},
+                         FINISHED)},
         OutcomeCase{"TextsDoNotFit", "loading", LongTexts,
                     Then({"status:3", CHECKED_15000[0], Log(FillInMessage(MSG_TEXTS_CUT, 2, 15000)), CHECKED_15000[1],
                           CHECKED_15000[2], Log(FillInMessage(MSG_IMAGE_TOO_LARGE, 3271316)), "status:1"},
-                         ENABLED)},
+                         FINISHED)},
         OutcomeCase{"DownloadFailed", "absent", Fine,
-                    Then(CONVERTED_200, Then({"log:开始加载!", "log:未检测到设备", "status:1"}, ENABLED))}),
+                    Then(CONVERTED_200, Then({"log:开始加载!", "log:未检测到设备", "status:1"}, FINISHED))}),
     OutcomeName);
 
 #ifndef _WIN32
@@ -116,7 +116,7 @@ TEST_P(UnreadableList, IsRefusedAtOnceWithTheOpenFailure) {
   window_.path = GetParam().make(folder_, held);
   RunLoad();
   if (held >= 0) ::close(held);
-  EXPECT_EQ(window_.events, Then({"status:3", Log(MSG_CANNOT_OPEN), "status:1"}, ENABLED));
+  EXPECT_EQ(window_.events, Then({"status:3", Log(MSG_CANNOT_OPEN), "status:1"}, FINISHED));
   EXPECT_TRUE(scanner().OutputReports().empty());
 }
 
@@ -163,7 +163,7 @@ TEST_P(LoadedFrom, LogsEveryStepAndEachBarcodeScansToItsText) {
   RunLoad();
 
   EXPECT_EQ(window_.WithoutLabels(),
-            Then(CONVERTED_200, Then(Then({"log:开始加载!", "log:加载完成"}, GetParam().ending), ENABLED)));
+            Then(CONVERTED_200, Then(Then({"log:开始加载!", "log:加载完成"}, GetParam().ending), FINISHED)));
   const std::vector<std::string> labels = Labels();
   ASSERT_FALSE(labels.empty());
   EXPECT_EQ(labels.front(), "0%");
@@ -199,7 +199,7 @@ TEST_F(LoadJob, TitleLineAloneIsRefusedAndNothingIsSent) {
   window_.path = folder_.Write("list.txt", "Code\tName\n");
   RunLoad();
   EXPECT_EQ(window_.WithoutLabels(),
-            (Events{"status:3", std::string("log:") + MSG_EMPTY_LIST, "status:1", "enable:1002", "enable:1020"}));
+            (Events{"status:3", std::string("log:") + MSG_EMPTY_LIST, "status:1", "finished"}));
   EXPECT_TRUE(scanner().OutputReports().empty());
 }
 
@@ -228,8 +228,8 @@ TEST_F(LoadJob, FullSizeLoadScansEveryBarcodeToItsText) {
   EXPECT_EQ(window_.WithoutLabels(),
             (Events{"status:3", "log:有15000条", "log:正在检测是否有相同条码", "log:正在转换中...", "log:转换完成!",
                     "log:开始加载!", "log:加载完成", "log:完成！！", "log:请双击按钮退出加载模式！！", "status:2",
-                    "enable:1002", "enable:1020"}));
-  const std::size_t imageEnd = ReadLe32(g_imageBuffer) + 8;
+                    "finished"}));
+  const std::size_t imageEnd = ReadLe32(image_.data()) + 8;
   EXPECT_EQ(imageEnd, 2086316u);
   const std::size_t blocks = WithCommand(scanner().OutputReports(), CMD_WRITE_BLOCK).size();
   EXPECT_EQ(blocks, 40239u);  // 509 full sectors of 79 blocks, then 28 blocks

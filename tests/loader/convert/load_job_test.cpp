@@ -5,20 +5,16 @@
 #include <algorithm>
 
 #include "loader/convert/barcode_list.h"
-#include "loader/flash/image_buffer.h"
-#include "support/recording_window.h"
+#include "support/recording_report.h"
 #include "support/temp_file.h"
 
 namespace {
 
 class ConvertJob : public ::testing::Test {
  protected:
-  void SetUp() override { SetMainWindow(&window_); }
-  void TearDown() override { SetMainWindow(nullptr); }
-
   std::vector<std::string> Run(const std::string& path) {
     settings_.listPath = path;
-    ok_ = ConvertBarcodeList(settings_, &end_);
+    ok_ = ConvertBarcodeList(settings_, window_, image_, &end_).IsDone();
     return window_.events;
   }
   std::vector<std::string> RunOn(const std::string& bytes) { return Run(folder_.Write("list.txt", bytes)); }
@@ -28,11 +24,12 @@ class ConvertJob : public ::testing::Test {
     for (std::size_t k = 0; k < n; ++k) file += std::to_string(6900000000000ULL + k) + "\t" + text + "\n";
     return file;
   }
-  static bool ImageAllFF() {
-    return std::all_of(std::begin(g_imageBuffer), std::end(g_imageBuffer), [](std::uint8_t b) { return b == 0xFF; });
+  bool ImageAllFF() const {
+    return std::all_of(image_.data(), image_.data() + image_.size(), [](std::uint8_t b) { return b == 0xFF; });
   }
 
-  RecordingWindow window_;
+  RecordingReport window_;
+  ImageBuffer image_;
   JobSettings settings_;
   TempFolder folder_;
   bool ok_ = false;

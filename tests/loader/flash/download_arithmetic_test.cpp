@@ -63,10 +63,9 @@ TEST_P(DownloadArithmetic, ErasesWritesAndCountsAsTheDataLengthGives) {
   const Bytes kept(FLASH_SECTOR_SIZE, 0x3C);
   scanner().Model().Flash().Program(behind, kept.data(), kept.size());
 
-  EXPECT_EQ(DownloadImage(), DownloadResult::LoadingMode);
+  EXPECT_EQ(DownloadTestImage(link()), DownloadEnd::LoadingMode);
   EXPECT_EQ(window_.WithoutLabels(), (Events{"log:开始加载!", "log:加载完成"}));
   EXPECT_EQ(Labels(), GetParam().labels);
-  EXPECT_EQ(g_progressStep, d / 100);
 
   // The exchanges: per sector one erase, then a write and its read-back per block.
   const std::vector<Report> reports = scanner().OutputReports();

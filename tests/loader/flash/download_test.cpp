@@ -72,10 +72,9 @@ TEST_P(LoadJobDownload, EndsAsTheTableSays) {
     if (c.ending == Ending::LoadingMode) want.push_back("log:请双击按钮退出加载模式！！");
     want.push_back("status:2");
   }
-  want.insert(want.end(), {"enable:1002", "enable:1020"});
+  want.insert(want.end(), {"finished"});
   EXPECT_EQ(window_.WithoutLabels(), want);
   EXPECT_EQ(window_.label, c.label);
-  EXPECT_EQ(ReadLe32(g_imageBuffer) - 28, DATA_LENGTH);
   if (c.ending == Ending::Failed) {  // no finishing command after a failure
     const Bytes sent = Commands(scanner().OutputReports());
     EXPECT_EQ(std::count(sent.begin(), sent.end(), CMD_FINISH_LOADING), 0);
@@ -89,15 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadCase{"NoScanner", "absent", {"log:未检测到设备"}, Ending::Failed, ""},
         DownloadCase{"NeverBackFromTheSwitch", "normal,no-return", {"log:未检测到设备"}, Ending::Failed, ""},
         DownloadCase{"DirectModeNotReady", "direct,query=0", {"log:未检测到设备"}, Ending::Failed, ""},
-        DownloadCase{
-            "PathCannotBeOpened", "loading", {"log:设备不存在"}, Ending::Failed, "0%", hid::OpenMode::Overlapped},
+        DownloadCase{"PathCannotBeOpened", "loading", {"log:设备不存在"}, Ending::Failed, "0%", hid::OpenMode::Waited},
         // The query takes a path it cannot open for ready; the download's open then fails too.
         DownloadCase{"DirectPathCannotBeOpened",
                      "direct",
                      {"log:设备不存在", "log:设备不存在"},
                      Ending::Failed,
                      "0%",
-                     hid::OpenMode::Overlapped},
+                     hid::OpenMode::Waited},
         DownloadCase{"FirstEraseWriteStallsInNormalMode",
                      "normal,stall-after=2",
                      {TIMED_OUT_BOX, "log:Erase烧录失败!"},
@@ -190,7 +188,7 @@ struct EmptyCase {
   const char* name;
   const char* options;
   Events events;
-  DownloadResult result;
+  DownloadEnd result;
   const char* label;
   std::optional<unsigned> leaveAfterReport = std::nullopt;
 };
@@ -205,17 +203,17 @@ TEST_P(EmptyDownload, StandsOrFallsWithTheFinishingExchange) {
   Start(GetParam().options);
   scanner().leaveAfterReport = GetParam().leaveAfterReport;
   PutTestImage(0);
-  EXPECT_EQ(DownloadImage(), GetParam().result);
+  EXPECT_EQ(DownloadTestImage(link()), GetParam().result);
   EXPECT_EQ(window_.WithoutLabels(), GetParam().events);
   EXPECT_EQ(window_.label, GetParam().label);
   const Bytes sent = Commands(scanner().OutputReports());
   EXPECT_EQ(std::count(sent.begin(), sent.end(), CMD_ERASE_SECTOR), 0);
   EXPECT_EQ(std::count(sent.begin(), sent.end(), CMD_WRITE_BLOCK), 0);
   const ScannerModel& model = scanner().Model();
-  if (GetParam().result == DownloadResult::LoadingMode) {
+  if (GetParam().result == DownloadEnd::LoadingMode) {
     EXPECT_EQ(model.LoadingFinishes(), 1u);
   }
-  if (GetParam().result == DownloadResult::DirectMode) {
+  if (GetParam().result == DownloadEnd::DirectMode) {
     EXPECT_EQ(model.DirectFinishFlags(), Bytes{1});
   }
 }
@@ -223,29 +221,29 @@ TEST_P(EmptyDownload, StandsOrFallsWithTheFinishingExchange) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, EmptyDownload,
     ::testing::Values(
-        EmptyCase{"LoadingMode", "loading", {"log:开始加载!", "log:加载完成"}, DownloadResult::LoadingMode, "100%"},
-        EmptyCase{"DirectMode", "direct", {"log:开始加载!", "log:加载完成"}, DownloadResult::DirectMode, "100%"},
+        EmptyCase{"LoadingMode", "loading", {"log:开始加载!", "log:加载完成"}, DownloadEnd::LoadingMode, "100%"},
+        EmptyCase{"DirectMode", "direct", {"log:开始加载!", "log:加载完成"}, DownloadEnd::DirectMode, "100%"},
         EmptyCase{"FinishWriteStalls",
                   "loading,stall-after=0",
                   {"log:开始加载!", TIMED_OUT_BOX, "message:烧录失败!", "log:校验失败!"},
-                  DownloadResult::Failed,
+                  DownloadEnd::Failed,
                   "0%"},
         EmptyCase{"FinishUnanswered",
                   "loading,mute-after=0",
                   {"log:开始加载!", "message:校验失败!", "log:校验失败!"},
-                  DownloadResult::Failed,
+                  DownloadEnd::Failed,
                   "0%"},
         EmptyCase{"FinishWriteFailsAtOnce",
                   "loading,unplug-after=0",
                   {"log:开始加载!", "log:校验失败!"},
-                  DownloadResult::Failed,
+                  DownloadEnd::Failed,
                   "0%"},
         EmptyCase{
-            "FinishAnswerFailsAtOnce", "loading", {"log:开始加载!", "log:校验失败!"}, DownloadResult::Failed, "0%", 1},
+            "FinishAnswerFailsAtOnce", "loading", {"log:开始加载!", "log:校验失败!"}, DownloadEnd::Failed, "0%", 1},
         EmptyCase{"DirectFinishUnanswered",
                   "direct,mute-after=1",
                   {"log:开始加载!", "message:校验失败!", "log:校验失败!"},
-                  DownloadResult::Failed,
+                  DownloadEnd::Failed,
                   "0%"}),
     EmptyName);
 
@@ -257,7 +255,7 @@ struct ZeroCase {
   const char* name;
   std::optional<unsigned> leaveAfterReport;
   Events events;
-  DownloadResult result;
+  DownloadEnd result;
 };
 
 void PrintTo(const ZeroCase& c, std::ostream* os) { *os << c.name; }
@@ -270,17 +268,16 @@ TEST_P(ZeroBlock, VerifiesOnlyWhatTheScannerSent) {
   Start("loading");
   scanner().leaveAfterReport = GetParam().leaveAfterReport;
   PutTestImage(52, /*zeros=*/true);
-  EXPECT_EQ(DownloadImage(), GetParam().result);
+  EXPECT_EQ(DownloadTestImage(link()), GetParam().result);
   EXPECT_EQ(window_.WithoutLabels(), GetParam().events);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ZeroBlock,
-    ::testing::Values(
-        ZeroCase{"ReadBack", std::nullopt, {"log:开始加载!", "log:加载完成"}, DownloadResult::LoadingMode},
-        // reports: 1 the erase, 2 the write, 3 the read-back
-        ZeroCase{"ReadBackFailsAtOnce", 3, {"log:开始加载!", "log:校验失败!"}, DownloadResult::Failed},
-        ZeroCase{"WriteAnswerFailsAtOnce", 2, {"log:开始加载!", "log:校验失败!"}, DownloadResult::Failed}),
+    ::testing::Values(ZeroCase{"ReadBack", std::nullopt, {"log:开始加载!", "log:加载完成"}, DownloadEnd::LoadingMode},
+                      // reports: 1 the erase, 2 the write, 3 the read-back
+                      ZeroCase{"ReadBackFailsAtOnce", 3, {"log:开始加载!", "log:校验失败!"}, DownloadEnd::Failed},
+                      ZeroCase{"WriteAnswerFailsAtOnce", 2, {"log:开始加载!", "log:校验失败!"}, DownloadEnd::Failed}),
     ZeroName);
 
 // --- bytes behind the fields -------------------------------------------------------
@@ -290,8 +287,8 @@ class DownloadReports : public ScannerFixture {};
 TEST_F(DownloadReports, TextCommandsFollowTheClearedBuffer) {
   Start("normal");
   PutTestImage(1);
-  std::memset(g_outReport, 0x5A, sizeof g_outReport);
-  ASSERT_EQ(DownloadImage(), DownloadResult::LoadingMode);
+  link().Out().fill(0x5A);
+  ASSERT_EQ(DownloadTestImage(link()), DownloadEnd::LoadingMode);
   const std::vector<Report> reports = scanner().OutputReports();
   ASSERT_GE(reports.size(), 2u);
   EXPECT_EQ(Slice(reports[0], 1, 2), Hex("4B 0A"));
@@ -303,7 +300,7 @@ TEST_F(DownloadReports, TextCommandsFollowTheClearedBuffer) {
 TEST_F(DownloadReports, SecondEraseCarriesTheLastReadBehindItsSum) {
   Start("loading");
   PutTestImage(8192);
-  ASSERT_EQ(DownloadImage(), DownloadResult::LoadingMode);
+  ASSERT_EQ(DownloadTestImage(link()), DownloadEnd::LoadingMode);
   const std::vector<Report> r = scanner().OutputReports();
   ASSERT_EQ(r.size(), 2 * SECTOR_REPORTS + 1);
   const Report& lastRead = r[SECTOR_REPORTS - 1];

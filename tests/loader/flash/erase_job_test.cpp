@@ -15,8 +15,8 @@
 
 namespace {
 
-const char* const LABEL_0 = "text:1014:0%";
-const char* const LABEL_100 = "text:1014:100%";
+const char* const LABEL_0 = "progress:0";
+const char* const LABEL_100 = "progress:100";
 
 struct EraseCase {
   const char* name;
@@ -53,11 +53,11 @@ TEST_P(EraseJob, EndsAsTheTableSays) {
   scanner().leaveAfterReport = c.leaveAfterReport;
   PutLoadedData();
 
-  RunEraseJob();
+  RunEraseJob(link());
 
   Events want = {"status:3", "log:正在查找设备"};
   want.insert(want.end(), c.events.begin(), c.events.end());
-  want.insert(want.end(), {"status:" + std::to_string(c.status), "enable:1017"});
+  want.insert(want.end(), {"status:" + std::to_string(c.status), "finished"});
   EXPECT_EQ(window_.events, want);
   EXPECT_EQ(SectorErased(), c.erased);
   EXPECT_EQ(Commands(scanner().OutputReports()), c.commands);
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         EraseCase{"NeverBackFromTheSwitch", "normal,no-return", {"log:未检测到设备"}, 1, false, Hex("4B 4B")},
         EraseCase{"TextWriteStalls", "normal,stall-after=0", {SYNC_TIMED_OUT_BOX, "log:发送失败！"}, 1, false, {}},
         EraseCase{"DirectModeNotReady", "direct,query=0", {"log:未检测到设备"}, 1, false, Hex("64")},
-        EraseCase{"PathCannotBeOpened", "loading", {"log:设备不存在"}, 1, false, {}, hid::OpenMode::Overlapped},
+        EraseCase{"PathCannotBeOpened", "loading", {"log:设备不存在"}, 1, false, {}, hid::OpenMode::Waited},
         EraseCase{
             "EraseWriteStalls", "loading,stall-after=0", Erasing({TIMED_OUT_BOX, "log:Erase烧录失败!"}), 1, false, {}},
         EraseCase{"EraseWriteStallsAfterTheSwitch", "normal,stall-after=2",
@@ -103,8 +103,8 @@ class EraseReports : public ScannerFixture {};
 TEST_F(EraseReports, EraseReportIsTheSameForEveryRun) {
   Start("loading");
   for (int left : {0x00, 0x5A, 0xFF}) {
-    std::memset(g_outReport, left, sizeof g_outReport);
-    RunEraseJob();
+    link().Out().fill(static_cast<std::uint8_t>(left));
+    RunEraseJob(link());
   }
   const std::vector<Report> erases = WithCommand(scanner().OutputReports(), CMD_ERASE_SECTOR);
   ASSERT_EQ(erases.size(), 3u);
@@ -113,8 +113,8 @@ TEST_F(EraseReports, EraseReportIsTheSameForEveryRun) {
 
 TEST_F(EraseReports, TextCommandsKeepWhatTheBufferHeld) {
   Start("normal");
-  std::memset(g_outReport, 0x5A, sizeof g_outReport);
-  RunEraseJob();
+  link().Out().fill(0x5A);
+  RunEraseJob(link());
   const std::vector<Report> r = scanner().OutputReports();
   ASSERT_EQ(r.size(), 4u);
   EXPECT_EQ(Slice(r[0], 13, 63), Bytes(51, 0x5A));
@@ -125,7 +125,7 @@ TEST_F(EraseReports, TextCommandsKeepWhatTheBufferHeld) {
 
 TEST_F(EraseReports, DirectModeEndsWithFlagZero) {
   Start("direct");
-  RunEraseJob();
+  RunEraseJob(link());
   const std::vector<Report> finishes = WithCommand(scanner().OutputReports(), CMD_FINISH_DIRECT);
   ASSERT_EQ(finishes.size(), 1u);
   EXPECT_EQ(Slice(finishes[0], 1, 3), Hex("62 02 00"));

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "link/hid_link.h"
 #include "loader/convert/load_job.h"
 #include "support/recording_window.h"
 #include "support/scanner_fixture.h"
@@ -76,9 +75,10 @@ class GatedWindow : public LockedWindow {
 };
 
 // A dialog on the virtual scanner, its jobs on real worker threads.
-class DialogOnScanner : public ScannerFixtureOf<testing::Test, LockedWindow> {
+class DialogOnScanner : public ScannerFixture {
  protected:
   void SetUp() override { Start(""); }
+  LockedWindow window_;
   TempFolder folder;
 };
 
@@ -91,7 +91,7 @@ class GatedDialogOnScanner : public ScannerFixtureOf<testing::Test, GatedWindow>
 TEST_F(GatedDialogOnScanner, LoadDisablesItsControlsRunsTheJobAndEnablesThemAgain) {
   window_.path = folder.Write("list.txt", "Code\tName\n6901234567892\tWater\n");
 
-  LoaderDialog dialog(window_);
+  LoaderDialog dialog(window_, scanner());
   dialog.OnInitDialog();
   dialog.OnLoadFile();
   ASSERT_TRUE(dialog.JobRunning());  // held at its first log entry
@@ -117,7 +117,7 @@ TEST_F(DialogOnScanner, PickingAFileDuringALoadLeavesTheRunningJobAlone) {
   window_.path = folder.Write("first.txt", "Code\tName\n6901234567892\tWater\n");
   const std::string next = folder.Write("next.txt", "Code\tName\n6901234567809\tMilk\n");
 
-  LoaderDialog dialog(window_);
+  LoaderDialog dialog(window_, scanner());
   dialog.OnInitDialog();
   dialog.OnLoadFile();
   do dialog.OnBrowse(next);  // as fast as the user-interface thread can
@@ -132,7 +132,7 @@ TEST_F(DialogOnScanner, PickingAFileDuringALoadLeavesTheRunningJobAlone) {
 // The box's state when Load is clicked is the rule of that load.
 TEST_F(DialogOnScanner, TheCheckBoxDecidesTheRuleOfTheNextLoad) {
   window_.path = folder.Write("short.txt", "Code\tName\n69012\tWater\n");
-  LoaderDialog dialog(window_);
+  LoaderDialog dialog(window_, scanner());
   dialog.OnInitDialog();
   dialog.OnLoadFile();
   dialog.WaitForJobs();
@@ -152,7 +152,7 @@ TEST_F(DialogOnScanner, TheCheckBoxDecidesTheRuleOfTheNextLoad) {
 // beside a later failure, not the 31% of a load the scanner was pulled from.
 TEST_F(DialogOnScanner, EveryJobStartsItsPercentageAtNought) {
   window_.path = folder.Write("list.txt", "Code\tName\n6901234567892\tWater\n");
-  LoaderDialog dialog(window_);
+  LoaderDialog dialog(window_, scanner());
   dialog.OnInitDialog();
   dialog.OnLoadFile();
   dialog.WaitForJobs();
@@ -177,11 +177,10 @@ TEST_F(DialogOnScanner, EveryJobStartsItsPercentageAtNought) {
   EXPECT_EQ(labelAfter(from), "text:1014:0%");
 }
 
-TEST(LoaderDialog, BrowseSetsThePath) {
-  RecordingWindow window;
-  LoaderDialog dialog(window);
+TEST_F(DialogOnScanner, BrowseSetsThePath) {
+  LoaderDialog dialog(window_, scanner());
   dialog.OnBrowse("/tmp/价格表.txt");
-  EXPECT_EQ(window.events, std::vector<std::string>{"text:1000:/tmp/价格表.txt"});
+  EXPECT_EQ(window_.events, std::vector<std::string>{"text:1000:/tmp/价格表.txt"});
 }
 
 }  // namespace

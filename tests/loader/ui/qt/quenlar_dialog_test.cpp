@@ -21,8 +21,8 @@
 
 #include "app/close_pending.h"
 #include "format/text_encoding.h"
-#include "link/hid_link.h"
 #include "link/messages.h"
+#include "link/scanner_link.h"
 #include "loader/convert/load_job.h"
 #include "loader/ui/qt/quenlar_dialog.h"
 #include "loader/ui/qt/status_lamp.h"
@@ -101,8 +101,7 @@ class QuenlarDialogTest : public ScannerFixture {
  protected:
   void Start(const std::string& options) {
     ScannerFixture::Start(options, LOADER_PROFILE);
-    dialog = std::make_unique<CQuenlarDlg>();
-    SetMainWindow(&dialog->WorkersWindow());
+    dialog = std::make_unique<CQuenlarDlg>(scanner());
     dialog->show();
   }
   void TearDown() override {
@@ -404,9 +403,7 @@ TEST(QuenlarDialogEscape, AtRestEndsTheProcessAtOnceWithExitCodeNought) {
     EXPECT_EXIT(
         {
           auto scanner = InstallVirtualScanner("loading");
-          ResetLink(LOADER_PROFILE);
-          CQuenlarDlg dialog;
-          SetMainWindow(&dialog.WorkersWindow());
+          CQuenlarDlg dialog(*scanner);
           dialog.show();
           if (*list) {  // after a load that has ended
             qobject_cast<QLineEdit*>(dialog.Control(IDC_FILE_EDIT))->setText(QString::fromStdString(ExamplePath(list)));

@@ -15,7 +15,7 @@
 #include <QStyleOptionButton>
 
 #include "app/qt/program_icon.h"
-#include "link/hid_link.h"
+#include "link/scanner_link.h"
 #include "loader/convert/load_job.h"
 #include "loader/ui/qt/file_filter.h"
 #include "loader/ui/qt/loader_template.h"
@@ -66,7 +66,7 @@ class QuenlarTemplateTest : public ScannerFixture {
  protected:
   void SetUp() override {
     Start("normal");
-    dialog = std::make_unique<CQuenlarDlg>();
+    dialog = std::make_unique<CQuenlarDlg>(scanner());
     dialog->show();
   }
   void TearDown() override {
