@@ -467,9 +467,8 @@ CommandResult Load(const ParsedOptions& options) {
       return CommandResult::Failed(error);
     }
   }
-  return RunDeviceJob(options, [&image](ScannerLink& link, const JobSettings& settings) {
-    RunLoadJob(settings, link, image);
-  });
+  return RunDeviceJob(options,
+                      [&image](ScannerLink& link, const JobSettings& settings) { RunLoadJob(settings, link, image); });
 }
 
 CommandResult Erase(const ParsedOptions& options) {

@@ -51,8 +51,8 @@ std::optional<ScannerMode> ScannerLink::FindScanner() {
   std::optional<ScannerMode> found;
   std::string path;
   DeviceHandle query;
-  for (unsigned index = 0;
-       interfaces_ != hid::NO_INTERFACE_SET && platform_.InterfacePath(interfaces_, index, path); ++index) {
+  for (unsigned index = 0; interfaces_ != hid::NO_INTERFACE_SET && platform_.InterfacePath(interfaces_, index, path);
+       ++index) {
     query.Close();  // the one before, before the next is opened
     query = DeviceHandle(platform_, path, hid::OpenMode::Query);
     if (!query.IsOpen()) continue;
@@ -97,18 +97,18 @@ hid::Transfer ScannerLink::Traced(hid::Transfer result, const char* direction, c
 hid::Transfer ScannerLink::WriteReport(const JobDevice& device) {
   StopHereIfAsked();
   out_[0] = SCANNER.reportId;
-  const hid::Transfer result =
-      Traced(platform_.Write(device.handle(), device.wait(), out_.data(), OutputLength(), WRITE_TIMEOUT_MS), TRACE_OUT,
-             out_.data(), OutputLength());
+  const hid::Transfer result = Traced(
+      platform_.Write(device.handle(), device.wait(), out_.data(), OutputLength(), WRITE_TIMEOUT_MS), TRACE_OUT,
+      out_.data(), OutputLength());
   if (result == hid::Transfer::TimedOut) report_.Fail(KEYWORD_TIMEOUT, MSG_TIMED_OUT, Shown::Box);
   return result;
 }
 
 hid::Transfer ScannerLink::ReadReport(const JobDevice& device) {
   in_.fill(0);
-  const hid::Transfer result =
-      Traced(platform_.Read(device.handle(), device.wait(), in_.data(), InputLength(), profile_.readTimeoutMs),
-             TRACE_IN, in_.data(), InputLength());
+  const hid::Transfer result = Traced(
+      platform_.Read(device.handle(), device.wait(), in_.data(), InputLength(), profile_.readTimeoutMs), TRACE_IN,
+      in_.data(), InputLength());
   if (result == hid::Transfer::TimedOut && profile_.readTimeoutShowsMessage)
     report_.Fail(KEYWORD_TIMEOUT, MSG_TIMED_OUT, Shown::Box);
   return result;
@@ -117,18 +117,18 @@ hid::Transfer ScannerLink::ReadReport(const JobDevice& device) {
 hid::Transfer ScannerLink::WriteReportPlain(const DeviceHandle& device) {
   StopHereIfAsked();
   out_[0] = SCANNER.reportId;
-  const hid::Transfer result =
-      Traced(platform_.Write(device.get(), hid::NO_WAIT, out_.data(), OutputLength(), SYNC_TIMEOUT_MS), TRACE_OUT,
-             out_.data(), OutputLength());
+  const hid::Transfer result = Traced(
+      platform_.Write(device.get(), hid::NO_WAIT, out_.data(), OutputLength(), SYNC_TIMEOUT_MS), TRACE_OUT, out_.data(),
+      OutputLength());
   if (result == hid::Transfer::TimedOut) report_.UnownedMessage(platform_.LastErrorText());
   return result;
 }
 
 hid::Transfer ScannerLink::ReadReportPlain(const DeviceHandle& device) {
   in_.fill(0);
-  const hid::Transfer result =
-      Traced(platform_.Read(device.get(), hid::NO_WAIT, in_.data(), InputLength(), SYNC_TIMEOUT_MS), TRACE_IN,
-             in_.data(), InputLength());
+  const hid::Transfer result = Traced(
+      platform_.Read(device.get(), hid::NO_WAIT, in_.data(), InputLength(), SYNC_TIMEOUT_MS), TRACE_IN, in_.data(),
+      InputLength());
   if (result == hid::Transfer::TimedOut) report_.UnownedMessage(platform_.LastErrorText());
   return result;
 }

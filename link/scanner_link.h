@@ -34,8 +34,8 @@ inline constexpr std::uint32_t SYNC_TIMEOUT_MS = 4000;
 // the modes they know at all, and how a read waits.
 struct LinkProfile {
   const char* name;
-  ScannerMode target;         // the mode a search ends on: the loader's loading mode, the clock's normal mode
-  bool knowsLoadingMode;      // a scanner in loading mode is found (else passed over)
+  ScannerMode target;     // the mode a search ends on: the loader's loading mode, the clock's normal mode
+  bool knowsLoadingMode;  // a scanner in loading mode is found (else passed over)
   std::uint32_t readTimeoutMs;
   bool readTimeoutShowsMessage;  // "烧录超时!" in a box on a read time-out
 };

@@ -2,6 +2,7 @@
 // the system happens to list their interfaces (by node number, which a
 // scanner changes when it comes back from its switch).
 #include "app/scanner_list.h"
+#include "link/filtered_platform.h"
 
 #include <gtest/gtest.h>
 

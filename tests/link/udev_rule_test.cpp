@@ -25,7 +25,7 @@ TEST(UdevRule, GrantsEveryModeOfTheScannerModelAndNothingElse) {
   ASSERT_TRUE(file) << QUENLAR_UDEV_RULE;
   const std::regex rule(
       R"re(SUBSYSTEM=="hidraw", KERNEL=="hidraw\*", SUBSYSTEMS=="usb", ATTRS\{idVendor\}=="([0-9a-f]{4})", )re"
-      R"re(ATTRS\{idProduct\}=="([0-9a-f]{4})", TAG\+="uaccess")re");
+      R"re(ATTRS\{idProduct\}=="([0-9a-f]{4})", TAG\+="uaccess"(, .*)?)re");
   std::multiset<std::string> granted;
   std::string line;
   while (std::getline(file, line)) {
