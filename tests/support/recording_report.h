@@ -1,7 +1,7 @@
 #pragma once
 // A job report that remembers every event, in order, for tests: "log:TEXT",
 // "message:TEXT", "system-message:TEXT" (a box without an owner),
-// "status:N", "progress:N", "verify:ADDRESS", "finished" (the result in
+// "status:N", "progress:N", "verify:ADDRESS" (or "verify-nothing:ADDRESS"), "finished" (the result in
 // `result`). A failure is recorded where its text is shown, and its keyword
 // in `keywords`.
 #include <cstdint>
@@ -24,7 +24,7 @@ class RecordingReport : public JobReport {
   std::vector<std::string> WithoutLabels() const {
     std::vector<std::string> out;
     for (const auto& e : events)
-      if (e.rfind("progress:", 0) != 0 && e.rfind("verify:", 0) != 0) out.push_back(e);
+      if (e.rfind("progress:", 0) != 0 && e.rfind("verify", 0) != 0) out.push_back(e);
     return out;
   }
   // The percentages as the progress label shows them: "0%", "37%", ...
@@ -54,7 +54,9 @@ class RecordingReport : public JobReport {
     label = std::to_string(percent) + "%";
   }
   void OnStatus(JobStatus status) override { events.push_back("status:" + std::to_string(static_cast<int>(status))); }
-  void OnVerifyAddress(std::uint32_t address) override { events.push_back("verify:" + std::to_string(address)); }
+  void OnVerifyAddress(std::uint32_t address, bool nothingRead) override {
+    events.push_back((nothingRead ? "verify-nothing:" : "verify:") + std::to_string(address));
+  }
   void OnFinished(const JobResult& finished) override {
     events.push_back("finished");
     result = finished;

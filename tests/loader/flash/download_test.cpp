@@ -263,6 +263,7 @@ void PrintTo(const ZeroCase& c, std::ostream* os) { *os << c.name; }
 std::string ZeroName(const ::testing::TestParamInfo<ZeroCase>& info) { return info.param.name; }
 
 class ZeroBlock : public ScannerFixtureOf<::testing::TestWithParam<ZeroCase>> {};
+using ZeroBlockReport = ScannerFixture;
 
 TEST_P(ZeroBlock, VerifiesOnlyWhatTheScannerSent) {
   Start("loading");
@@ -279,6 +280,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ZeroCase{"ReadBackFailsAtOnce", 3, {"log:开始加载!", "log:校验失败!"}, DownloadEnd::Failed},
                       ZeroCase{"WriteAnswerFailsAtOnce", 2, {"log:开始加载!", "log:校验失败!"}, DownloadEnd::Failed}),
     ZeroName);
+
+// Where the read-back differed goes with the failure; a read-back that
+// brought nothing is the scanner gone from the bus, not its flash.
+TEST_F(ZeroBlockReport, TheReadBacksAddressAndKeyword) {
+  Start("loading,corrupt-after=2");
+  PutTestImage(52);
+  EXPECT_EQ(DownloadTestImage(link()), DownloadEnd::Failed);
+  EXPECT_EQ(window_.Of("verify"), (Events{std::to_string(DATA_AREA_ADDRESS + 51)}));
+  EXPECT_EQ(window_.keywords, (std::vector<std::string>{"verify-failed"}));
+  TearDown();
+  Start("loading");
+  scanner().leaveAfterReport = 2;  // the erase and the write are answered; the read-back fails at once
+  PutTestImage(52);
+  EXPECT_EQ(DownloadTestImage(link()), DownloadEnd::Failed);
+  EXPECT_EQ(window_.Of("verify-nothing"), (Events{std::to_string(DATA_AREA_ADDRESS)}));
+  EXPECT_EQ(window_.keywords.back(), "scanner-gone");
+}
 
 // --- bytes behind the fields -------------------------------------------------------
 

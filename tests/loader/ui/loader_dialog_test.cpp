@@ -82,9 +82,10 @@ class DialogOnScanner : public ScannerFixture {
   TempFolder folder;
 };
 
-class GatedDialogOnScanner : public ScannerFixtureOf<testing::Test, GatedWindow> {
+class GatedDialogOnScanner : public ScannerFixture {
  protected:
   void SetUp() override { Start(""); }
+  GatedWindow window_;
   TempFolder folder;
 };
 
