@@ -822,7 +822,7 @@ books=$examples/../fuzz/corpus/workbook
 for book in libreoffice.xlsx libreoffice.ods; do
   expect_lines "workbook $book" 0 "[log] 文件为工作簿，已读取工作表“价格表”" "[log] 有5条" "[status] done" -- \
     "$Q" convert "$books/$book" -o "$work/book.img"
-  expect_lines "workbook $book shown" 0 "6950740943218: 品名:旺旺雪饼经典 | 单价:10.90 | 单位:袋 | 上架日期:2024-03-05" \
+  expect_lines "workbook $book shown" 0 "6950740943218: 品名:旺旺雪饼经典 | 单价:10.90 | 单位:袋 | 上架日期:2024-03-05 | 促销:TRUE" \
     "0012345678905: 品名:可口可乐 | 单价:21.80 | 单位:瓶" -- "$Q" inspect "$work/book.img" 6950740943218 0012345678905
 done
 expect_lines "workbook load" 0 "[log] 文件为工作簿，已读取工作表“第二页”" "[log] 有1条" "[log] 完成！！" "[status] done" -- \

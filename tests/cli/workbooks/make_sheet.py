@@ -3,8 +3,8 @@
 OpenDocument spreadsheet (one XML file) that LibreOffice opens and saves as
 .xlsx and .ods. It holds what shops' sheets hold: barcodes as numbers in
 General format, leading-zero codes stored as text, prices in 0.00, a
-formula, a date, rich text, a merged cell, a hidden row, an empty trailing
-column, and a second sheet.
+formula, a date, a boolean, rich text, a merged cell, a hidden row, an empty
+trailing column, and a second sheet.
 
     make_sheet.py OUT.fods
 """
@@ -48,10 +48,12 @@ def row(*cells, hidden=False):
 
 EMPTY = "<table:table-cell/>"
 rows = [
-    row(text("条码"), text("品名"), text("单价"), text("单位"), text("上架日期")),
+    row(text("条码"), text("品名"), text("单价"), text("单位"), text("上架日期"), text("促销")),
     row(number("6950740943218"), text("旺旺雪饼经典"), number("10.9", "price"), text("袋"),
         '<table:table-cell office:value-type="date" office:date-value="2024-03-05" table:style-name="day">'
-        "<text:p>2024-03-05</text:p></table:table-cell>"),
+        "<text:p>2024-03-05</text:p></table:table-cell>",
+        '<table:table-cell office:value-type="boolean" office:boolean-value="true"><text:p>TRUE</text:p>'
+        "</table:table-cell>"),
     row(text("0012345678905"), text("可口可乐"),
         '<table:table-cell table:formula="of:=[.C2]*2" office:value-type="float" office:value="21.8" '
         'table:style-name="price"><text:p>21.80</text:p></table:table-cell>', text("瓶")),
@@ -69,7 +71,7 @@ rows = [
 with open(sys.argv[1], "w", encoding="utf-8") as out:
     out.write(HEAD)
     out.write('<table:table table:name="价格表">\n')
-    out.write('<table:table-column table:number-columns-repeated="6"/>\n')
+    out.write('<table:table-column table:number-columns-repeated="7"/>\n')
     out.writelines(rows)
     out.write("</table:table>\n")
     out.write('<table:table table:name="第二页"><table:table-column/>\n')

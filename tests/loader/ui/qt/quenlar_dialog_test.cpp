@@ -643,8 +643,8 @@ TEST_F(QuenlarDialogTest, DroppedWorkbookLoadsItsFirstSheet) {
   EXPECT_EQ(Lamp(), IDB_STATUS_DONE);
   std::string sheet;
   ASSERT_TRUE(
-      Utf8ToGbk("条码\t品名\t单价\t单位\t上架日期\n"
-                "6950740943218\t旺旺雪饼经典\t10.90\t袋\t2024-03-05\n"
+      Utf8ToGbk("条码\t品名\t单价\t单位\t上架日期\t促销\n"
+                "6950740943218\t旺旺雪饼经典\t10.90\t袋\t2024-03-05\tTRUE\n"
                 "0012345678905\t可口可乐\t21.80\t瓶\n"
                 "6901234567892\t特价新品饼干\t3.5\t盒\n"
                 "6901234567908\t合并两格\t\t个\n"
