@@ -287,6 +287,17 @@ def broken_cases(work):
     path = book("covered.ods", {"mimetype": "application/vnd.oasis.opendocument.spreadsheet", "content.xml": content})
     cases.append(("a merged cell hides what the cells it covers keep", path, [], 0, ["[log] 有1条"],
                   {"6950740943218": "品名:合并 | 单位: | 单价:2"}))
+    hidden = ('<office:document-content xmlns:office="o" xmlns:table="t" xmlns:text="x" xmlns:style="s">'
+              '<office:automatic-styles><style:style style:name="ta2" style:family="table"><style:table-properties '
+              'table:display="false"/></style:style></office:automatic-styles><office:body><office:spreadsheet>'
+              '<table:table table:name="Lookup" table:style-name="ta2"><table:table-row>' + cell.format("x") +
+              "</table:table-row><table:table-row>" + cell.format("not a barcode") + "</table:table-row></table:table>"
+              '<table:table table:name="Prices"><table:table-row>' + cell.format("条码") + cell.format("品名") +
+              "</table:table-row><table:table-row>" + cell.format("6950740943218") + cell.format("饼") +
+              "</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>")
+    path = book("hidden-sheet.ods", {"mimetype": "application/vnd.oasis.opendocument.spreadsheet", "content.xml": hidden})
+    cases.append(("a hidden first .ods sheet is passed over", path, [], 0,
+                  ["[log] 文件为工作簿，已读取工作表“Prices”", "[log] 有1条"]))
     path = book("backwards.xlsx", xlsx_parts(sheet([TITLE, (5, [n("6950740943218")]), (3, [n("695074")])])))
     cases.append(("a row numbered before the one above counts as the next", path, [], 1,
                   ["[log] 第6行的条码小于13位,请调整后再重新生成"]))

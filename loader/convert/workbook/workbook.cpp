@@ -540,9 +540,17 @@ class OdsStyles {
       CellStyle& style = cellStyles_[std::string(Attribute(a, n, "name"))];
       style.dataStyle = std::string(Attribute(a, n, "data-style-name"));
       style.parent = std::string(Attribute(a, n, "parent-style-name"));
+    } else if (name == "style" && Attribute(a, n, "family") == "table") {
+      tableStyle_ = std::string(Attribute(a, n, "name"));
+    } else if (name == "table-properties" && !tableStyle_.empty() && Attribute(a, n, "display") == "false") {
+      hiddenTables_.push_back(tableStyle_);  // a sheet the workbook hides
     }
   }
+  bool HidesTable(std::string_view style) const {
+    return std::find(hiddenTables_.begin(), hiddenTables_.end(), style) != hiddenTables_.end();
+  }
   void End(std::string_view name) {
+    if (name == "style") tableStyle_.clear();
     if (name == "number-style" && inNumberStyle_) {
       inNumberStyle_ = false;
       NumberStyle style;
@@ -573,7 +581,8 @@ class OdsStyles {
   };
   std::map<std::string, CellStyle, std::less<>> cellStyles_;
   std::map<std::string, NumberStyle, std::less<>> dataStyles_;
-  std::string current_;
+  std::vector<std::string> hiddenTables_;
+  std::string current_, tableStyle_;
   bool inNumberStyle_ = false, plain_ = true;
   int decimals_ = -1;
 };
@@ -601,7 +610,8 @@ class ContentHandler : public XmlHandler {
     if (name == "table") {
       if (++tableDepth_ == 1 && !found) {
         const std::string_view tableName = Attribute(a, n, "name");
-        if (wanted_.empty() || tableName == wanted_) {
+        // Without a name, the first sheet the workbook shows.
+        if (wanted_.empty() ? !styles_.HidesTable(Attribute(a, n, "style-name")) : tableName == wanted_) {
           found = active_ = true;
           sheetName = std::string(tableName);
         }
