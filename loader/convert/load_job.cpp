@@ -64,23 +64,40 @@ JobResult ConvertBarcodeList(const JobSettings& settings, JobReport& report, Ima
   return JobResult::Done();
 }
 
-JobResult RunLoadJob(const JobSettings& settings, ScannerLink& link, ImageBuffer& image) {
+namespace {
+
+// The job from the download on: the closing lines and status, then finished.
+JobResult DownloadAndFinish(const JobSettings& settings, ScannerLink& link, const ImageBuffer& image) {
   JobReport& report = link.Report();
-  if (settings.imageReady) report.Status(JobStatus::Busy);
-  JobResult result = settings.imageReady ? JobResult::Done() : ConvertBarcodeList(settings, report, image);
-  if (result.IsDone()) {
-    ScannerMode endedIn = ScannerMode::Loading;
-    result = DownloadImage(link, image.data(), settings.update ? DownloadMode::Update : DownloadMode::Full, endedIn);
-    if (!result.IsDone()) {
-      report.Status(JobStatus::Failed);  // the download has said why
-    } else {
-      report.Log(MSG_ALL_DONE);
-      if (endedIn != ScannerMode::Direct) report.Log(MSG_LEAVE_LOADING_MODE);
-      report.Status(JobStatus::Done);
-    }
+  ScannerMode endedIn = ScannerMode::Loading;
+  JobResult result = DownloadImage(link, image.data(), settings.update ? DownloadMode::Update : DownloadMode::Full,
+                                   endedIn);
+  if (!result.IsDone()) {
+    report.Status(JobStatus::Failed);  // the download has said why
+  } else {
+    report.Log(MSG_ALL_DONE);
+    if (endedIn != ScannerMode::Direct) report.Log(MSG_LEAVE_LOADING_MODE);
+    report.Status(JobStatus::Done);
   }
   report.Finished(result);
   return result;
+}
+
+}  // namespace
+
+JobResult LoadConvertedImage(const JobSettings& settings, ScannerLink& link, const ImageBuffer& image) {
+  link.Report().Status(JobStatus::Busy);
+  return DownloadAndFinish(settings, link, image);
+}
+
+JobResult RunLoadJob(const JobSettings& settings, ScannerLink& link, ImageBuffer& image) {
+  if (settings.imageReady) return LoadConvertedImage(settings, link, image);
+  const JobResult converted = ConvertBarcodeList(settings, link.Report(), image);
+  if (!converted.IsDone()) {
+    link.Report().Finished(converted);
+    return converted;
+  }
+  return DownloadAndFinish(settings, link, image);
 }
 
 JobResult RunLoadJob(const JobSettings& settings, ScannerLink& link) {

@@ -18,5 +18,9 @@ JobResult ConvertBarcodeList(const JobSettings& settings, JobReport& report, Ima
 // holds a converted image already), the download, the closing lines and
 // status, then finished.
 JobResult RunLoadJob(const JobSettings& settings, ScannerLink& link, ImageBuffer& image);
+// The job on an image converted before, which it only reads, so that one
+// image can serve the jobs on several scanners at once: busy, the download,
+// the closing lines and status, then finished.
+JobResult LoadConvertedImage(const JobSettings& settings, ScannerLink& link, const ImageBuffer& image);
 // The same with an image of its own.
 JobResult RunLoadJob(const JobSettings& settings, ScannerLink& link);
