@@ -16,6 +16,8 @@ class CliWindow : public JobReport {
  public:
   // `port`: the scanner whose job this is, when there are several.
   explicit CliWindow(Output& out, std::string port = {});
+  // Its events to `printer` instead of the one of `out`'s mode.
+  CliWindow(Output& out, std::unique_ptr<EventSink> printer) : out_(out), printer_(std::move(printer)) {}
 
   // The command line's own box and status, as a job's.
   void ShowMessage(std::string_view text) { Message(text); }

@@ -1,6 +1,7 @@
 // quenlar-cli's commands: the loader's jobs for scripts and for anyone without
 // a screen, each declared once with its options, its help and its action.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -14,12 +15,6 @@
 #include <tuple>
 #include <vector>
 
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "app/command_line.h"
 #include "app/device_session.h"
 #include "app/scanner_list.h"
@@ -31,6 +26,7 @@
 #include "files/whole_file.h"
 #include "format/flash_database.h"
 #include "format/text_encoding.h"
+#include "link/filtered_platform.h"
 #include "link/scanner_link.h"
 #include "link/messages.h"
 #include "loader/convert/database_list.h"
@@ -293,103 +289,64 @@ bool LoadImageFile(const std::string& path, ImageBuffer& into, std::string& prob
   return true;
 }
 
-std::string PathToUtf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-// A new folder in the temporary folder that no one else may enter: a name
-// there that another user could guess would let them put a link in the
-// image's place, or their own image.
-bool MakePrivateFolder(std::filesystem::path& folder, std::string& reason) {
-  std::error_code error;
-  const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-  if (error) {
-    reason = error.message();
-    return false;
-  }
-#ifdef _WIN32
-  // The temporary folder is the user's own; the name need only be new.
-  for (unsigned k = 0; k < 1000; ++k) {
-    folder = temp / ("quenlar-" + std::to_string(_getpid()) + "-" + std::to_string(k));
-    if (std::filesystem::create_directory(folder, error)) return true;
-    if (error) break;
-  }
-  reason = error ? error.message() : "no new name";
-  return false;
-#else
-  std::string name = (temp / "quenlar-XXXXXX").string();
-  if (::mkdtemp(name.data()) == nullptr) {  // mode 0700
-    reason = std::strerror(errno);
-    return false;
-  }
-  folder = name;
-  return true;
-#endif
-}
-
 // How often a watch looks for scanners that came onto the bus.
 constexpr std::uint32_t WATCH_POLL_MS = 250;
 
-// The arguments of a child that loads the image at `image` into the scanner on `port`.
-std::vector<std::string> ChildArgs(const DeviceChoice& choice, const JobSettings& settings, const std::string& image,
-                                   const std::string& port, const std::string& virtualText) {
-  std::vector<std::string> args = {"load", "--image", "--port", port};
-  if (settings.update) args.push_back("--update");
-  if (choice.trace) args.push_back("--trace");
-  if (choice.useVirtual) args.push_back("--virtual=" + virtualText);
-  args.insert(args.end(), {"--", image});
-  return args;
+// One scanner's load of --all or --watch, on its own thread: its own link on
+// the bus as seen through its port, its own window, the one converted image
+// read by every job and written by none. False unless the load was done;
+// `stoppedBy` gets the signal that stopped it.
+bool LoadOneScanner(DeviceSession& session, const JobSettings& settings, const ImageBuffer& image,
+                    const std::string& port, bool trace, CliWindow& window, std::atomic<int>& stoppedBy) {
+  FilteredPlatform platform(session.Bus(), {}, port);
+  ScannerLink link(platform, LOADER_PROFILE, window);
+  if (trace) link.SetTrace([&window](const std::string& line) { window.PrintLine(line); });
+  link.SetStopToken(&g_stopSignal);
+  try {
+    return LoadConvertedImage(settings, link, image).IsDone();
+  } catch (const JobInterrupted& interrupted) {
+    window.ShowMessage("interrupted by " + SignalName(interrupted.signal) +
+                       " between two exchanges: the scanner's database is now incomplete");
+    window.SetErrorKeyword(KEYWORD_INTERRUPTED);
+    window.SetStatus(STATUS_FAILED);
+    stoppedBy = interrupted.signal;
+    return false;
+  }
 }
 
-// load --all and load --watch: the list converted once into a temporary
-// image, then one child per scanner. `count`: a watch ends after that many
-// are done (0: when interrupted).
+// load --all and load --watch: the list converted once, then one thread per
+// scanner. `count`: a watch ends after that many are done (0: when
+// interrupted).
 CommandResult LoadMany(const DeviceChoice& choice, const JobSettings& settings, bool all, unsigned count,
                        OutputMode mode) {
   Output out(stdout, mode);
   CliWindow window(out);
   DeviceSession session;
   std::string error;
-  if (!session.Open(choice, window.Lines(), error)) {
+  if (!session.Open(choice, window.Lines(), error)) return CommandResult::Failed(error);
+  ImageBuffer image;
+  if (!settings.imageReady) {
+    if (!ConvertBarcodeList(settings, window, image).IsDone()) return CommandResult::Failed();
+  } else if (!LoadImageFile(settings.listPath, image, error)) {
     return CommandResult::Failed(error);
   }
-  ImageBuffer converted;
-  std::size_t imageEnd = 0;
-  if (!settings.imageReady) {
-    if (!ConvertBarcodeList(settings, window, converted, &imageEnd).IsDone()) return CommandResult::Failed();
-  } else {
-    if (!LoadImageFile(settings.listPath, converted, error)) {
-      return CommandResult::Failed(error);
-    }
-    imageEnd = ReadLe32(converted.data()) + 8;
-  }
-  std::filesystem::path folder;
-  if (!MakePrivateFolder(folder, error)) {
-    return CommandResult::Failed("cannot make a folder for the image: " + error);
-  }
-  const std::filesystem::path image = folder / "image.bin";
-  const std::string imagePath = PathToUtf8(image);
-  if (!files::WriteWholeFile(imagePath, converted.data(), imageEnd, error)) {
-    std::error_code ignored;
-    std::filesystem::remove(folder, ignored);
-    return CommandResult::Failed("cannot write " + imagePath + ": " + error);
-  }
-  // A signal does not end this program before its children: each job takes
-  // it between two exchanges, and a watch starts no more.
+  JobSettings each = settings;
+  each.imageReady = true;
+  // A signal does not end this program before its jobs: each takes it
+  // between two exchanges, and a watch starts no more.
   StopSignals stop;
-  ScannerFleet fleet(stdout, window.Terminal());
-  hid::Platform& bus = session.Bus();
-  bool failedToStart = false;
-  const auto start = [&](const std::string& port, const std::string& virtualText) {
-    if (fleet.Start(port, ChildArgs(choice, settings, imagePath, port, virtualText), error)) return;
-    SayProblem(PROGRAM, error);
-    failedToStart = true;
+  std::atomic<int> stoppedBy{0};
+  ScannerFleet fleet(out);
+  const auto start = [&](const std::string& port) {
+    fleet.Start(port, [&, port](CliWindow& mine) {
+      return LoadOneScanner(session, each, image, port, choice.trace, mine, stoppedBy);
+    });
   };
+  hid::Platform& bus = session.Bus();
   if (all) {
     const std::vector<AttachedScanner> scanners = ListScanners(bus);
     if (scanners.empty()) window.PrintLine("no scanner attached");
-    for (const AttachedScanner& scanner : scanners) start(scanner.port, choice.virtualText);
+    for (const AttachedScanner& scanner : scanners) start(scanner.port);
   } else {
     // Each scanner is loaded once while it stays plugged in: a port counts
     // as new again only after it has been seen gone with no job on it.
@@ -400,12 +357,8 @@ CommandResult LoadMany(const DeviceChoice& choice, const JobSettings& settings, 
       for (const AttachedScanner& scanner : present) {
         if (std::find(loaded.begin(), loaded.end(), scanner.port) != loaded.end()) continue;
         if (count != 0 && loaded.size() >= count + fleet.Failed()) break;
-        // A child on the virtual bus starts as old as this program's bus is now.
-        std::string virtualText = choice.virtualText;
-        if (session.Virtual())
-          virtualText = WithVirtualItem(virtualText, "since", std::to_string(session.Virtual()->ElapsedMs()));
         loaded.push_back(scanner.port);
-        start(scanner.port, virtualText);
+        start(scanner.port);
       }
       for (auto it = loaded.begin(); it != loaded.end();) {
         const bool here = std::any_of(present.begin(), present.end(),
@@ -413,19 +366,17 @@ CommandResult LoadMany(const DeviceChoice& choice, const JobSettings& settings, 
         it = here || fleet.Running(*it) ? std::next(it) : loaded.erase(it);
       }
       bus.Sleep(WATCH_POLL_MS);
-      // On the virtual clock the sleep takes no time; give the children some.
+      // On the virtual clock the sleep takes no time; give the jobs some.
       if (virtualClock) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   fleet.WaitAll();
-  std::error_code ignored;
-  std::filesystem::remove(image, ignored);
-  std::filesystem::remove(folder, ignored);
   std::string closeError;
   const bool closed = session.Close(false, &closeError);
-  if (!closed) SayProblem(PROGRAM, closeError);
-  fleet.PrintCount();
-  const bool allDone = closed && fleet.Failed() == 0 && fleet.Done() > 0 && !failedToStart;
+  fleet.PrintCount(window);
+  if (stoppedBy.load() != 0) return CommandResult::Interrupted(stoppedBy.load(), closeError);
+  if (!closed) return CommandResult::Failed(closeError);
+  const bool allDone = fleet.Failed() == 0 && fleet.Done() > 0;
   return CommandResult::DoneIf(allDone && (count == 0 || fleet.Done() >= count));
 }
 

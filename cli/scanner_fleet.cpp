@@ -1,109 +1,143 @@
 #include "cli/scanner_fleet.h"
 
 #include <cstdlib>
+#include <system_error>
+#include <vector>
 
-#include "cli/cli_window.h"
+#include "cli/shown_text.h"
 #include "cli/text_out.h"
+#include "loader/job_status.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
+// The bars of a terminal, one per scanner, under the jobs' lines; all of it
+// under the output's lock.
+class FleetBoard {
+ public:
+  explicit FleetBoard(Output& out) : out_(out) {
+#ifdef _WIN32
+    // The bars are redrawn with the console's escape sequences.
+    DWORD mode = 0;
+    const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (GetConsoleMode(console, &mode)) SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#endif
+  }
+
+  void Add(const std::string& port) {
+    std::lock_guard<std::mutex> hold(out_.lock);
+    ClearBars();
+    bars_.push_back({port, ""});
+    DrawBars();
+  }
+  // A line above the bars.
+  void Line(const std::string& text) {
+    std::lock_guard<std::mutex> hold(out_.lock);
+    ClearBars();
+    PrintText(out_.file, "%s\n", text.c_str());
+    DrawBars();
+  }
+  // What the port's bar shows: "37%", "done", "failed".
+  void Set(const std::string& port, std::string state) {
+    std::lock_guard<std::mutex> hold(out_.lock);
+    for (Bar& bar : bars_)
+      if (bar.port == port) bar.state = std::move(state);
+    ClearBars();
+    DrawBars();
+  }
+
+ private:
+  struct Bar {
+    std::string port;
+    std::string state;
+  };
+  void ClearBars() {
+    if (drawn_ == 0) return;
+    PrintText(out_.file, "\x1b[%uF\x1b[J", drawn_);  // up to the first bar, then clear below
+    drawn_ = 0;
+  }
+  // One column short of the terminal's width, so that no bar wraps and the
+  // redraw moves up over as many lines as it drew.
+  void DrawBars() {
+    const int columns = TerminalColumns(out_.file);
+    for (const Bar& bar : bars_) {
+      const int percent = bar.state == "done" ? 100 : std::atoi(bar.state.c_str());
+      const std::string shown = ShownText(bar.port);
+      PrintText(
+          out_.file, "%s %s\n", shown.c_str(),
+          ProgressBar(percent, bar.state.empty() ? "0%" : bar.state, columns - 1 - static_cast<int>(shown.size()) - 1)
+              .c_str());
+    }
+    drawn_ = static_cast<unsigned>(bars_.size());
+    std::fflush(out_.file);
+  }
+
+  Output& out_;
+  std::vector<Bar> bars_;
+  unsigned drawn_ = 0;
+};
+
 namespace {
 
-constexpr char PROGRESS[] = "[progress] ";
-constexpr char STATUS[] = "[status] ";
-constexpr char LOG[] = "[log] ";
+// One scanner's job on the board: the progress and the outcome on its bar,
+// every other event above the bars, after its port.
+class BoardPrinter : public EventSink {
+ public:
+  BoardPrinter(FleetBoard& board, std::string port) : board_(board), port_(std::move(port)) {}
+  void Print(const JobEvent& event) override {
+    switch (event.kind) {
+      case JobEvent::Kind::Progress: return board_.Set(port_, std::string(event.text));
+      case JobEvent::Kind::Status:
+        if (event.number == STATUS_DONE || event.number == STATUS_FAILED)
+          board_.Set(port_, event.number == STATUS_DONE ? "done" : "failed");
+        return;
+      case JobEvent::Kind::Log: return board_.Line(ShownText(port_) + ": " + ShownText(event.text));
+      default: return board_.Line(ShownText(port_) + ": " + EventLine(event));
+    }
+  }
 
-// One column short of the terminal's width, so that no bar wraps and the
-// redraw moves up over as many lines as it drew.
-std::string Bar(const std::string& port, const std::string& state, int columns) {
-  const int percent = state == "done" ? 100 : std::atoi(state.c_str());
-  return port + " " +
-         ProgressBar(percent, state.empty() ? "0%" : state, columns - 1 - static_cast<int>(port.size()) - 1);
-}
+ private:
+  FleetBoard& board_;
+  std::string port_;
+};
 
 }  // namespace
 
-ScannerFleet::ScannerFleet(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {
-#ifdef _WIN32
-  // The bars are redrawn with the console's escape sequences.
-  DWORD mode = 0;
-  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (terminal_ && GetConsoleMode(console, &mode)) SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-#endif
+ScannerFleet::ScannerFleet(Output& out) : out_(out) {
+  if (out.mode == OutputMode::Terminal) board_ = std::make_unique<FleetBoard>(out);
 }
 
 ScannerFleet::~ScannerFleet() { WaitAll(); }
 
-bool ScannerFleet::Start(const std::string& port, const std::vector<std::string>& args, std::string& error) {
+void ScannerFleet::Start(const std::string& port, Job job) {
   std::lock_guard<std::mutex> hold(lock_);
   members_.emplace_back();
   Member& member = members_.back();
   member.port = port;
-  if (!member.child.Start(args, error)) {
-    members_.pop_back();
-    return false;
+  if (board_) {
+    board_->Add(port);
+    member.window = std::make_unique<CliWindow>(out_, std::make_unique<BoardPrinter>(*board_, port));
+  } else {
+    member.window = std::make_unique<CliWindow>(out_, port);
   }
-  member.reader = std::thread([this, &member] { Follow(member); });
-  return true;
+  try {
+    member.thread = std::thread([this, &member, job = std::move(job)] { Ended(member, job(*member.window)); });
+  } catch (const std::system_error& error) {
+    member.window->ShowMessage(std::string("cannot start a job for this scanner: ") + error.what());
+    member.running = false;
+    member.window->SetStatus(STATUS_FAILED);
+    ++failed_;
+  }
 }
 
-void ScannerFleet::Follow(Member& member) {
-  std::string line;
-  while (member.child.ReadLine(line)) Print(member, line);
-  const int status = member.child.Wait();
+void ScannerFleet::Ended(Member& member, bool done) {
+  const int status = member.window->LastStatus();
+  // A job that ended before it could tell its outcome fails here, visibly.
+  if (!done && status != STATUS_FAILED) member.window->SetStatus(STATUS_FAILED);
   std::lock_guard<std::mutex> hold(lock_);
   member.running = false;
-  (status == 0 ? done_ : failed_)++;
-  if (status != 0 && !member.sawStatus) {
-    // It ended before its job could say so (a usage error, a crash).
-    ClearBars();
-    PrintText(out_, terminal_ ? "%s: failed (exit status %d)\n" : "[%s] [status] failed\n", member.port.c_str(),
-              status);
-    DrawBars();
-  }
-  member.bar = status == 0 ? "done" : "failed";
-  if (terminal_) {
-    ClearBars();
-    DrawBars();
-  }
-  std::fflush(out_);
-}
-
-void ScannerFleet::Print(Member& member, const std::string& line) {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (line.starts_with(STATUS)) member.sawStatus = member.sawStatus || line != "[status] busy";
-  if (!terminal_) {
-    PrintText(out_, "[%s] %s\n", member.port.c_str(), line.c_str());
-    std::fflush(out_);
-    return;
-  }
-  ClearBars();
-  if (line.starts_with(PROGRESS)) {
-    member.bar = line.substr(sizeof PROGRESS - 1);
-  } else if (line.starts_with(STATUS)) {
-    if (line != "[status] busy") member.bar = line.substr(sizeof STATUS - 1);
-  } else {
-    // The job's log lines as a terminal shows them: without their tag.
-    const std::string text = line.starts_with(LOG) ? line.substr(sizeof LOG - 1) : line;
-    PrintText(out_, "%s: %s\n", member.port.c_str(), text.c_str());
-  }
-  DrawBars();
-  std::fflush(out_);
-}
-
-void ScannerFleet::ClearBars() {
-  if (!terminal_ || barsDrawn_ == 0) return;
-  PrintText(out_, "\x1b[%uF\x1b[J", barsDrawn_);  // up to the first bar, then clear below
-  barsDrawn_ = 0;
-}
-
-void ScannerFleet::DrawBars() {
-  if (!terminal_) return;
-  const int columns = TerminalColumns(out_);
-  for (const Member& member : members_) PrintText(out_, "%s\n", Bar(member.port, member.bar, columns).c_str());
-  barsDrawn_ = static_cast<unsigned>(members_.size());
+  (done ? done_ : failed_)++;
 }
 
 bool ScannerFleet::Running(const std::string& port) {
@@ -115,7 +149,7 @@ bool ScannerFleet::Running(const std::string& port) {
 
 void ScannerFleet::WaitAll() {
   for (Member& member : members_)
-    if (member.reader.joinable()) member.reader.join();
+    if (member.thread.joinable()) member.thread.join();
 }
 
 unsigned ScannerFleet::Done() {
@@ -128,8 +162,7 @@ unsigned ScannerFleet::Failed() {
   return failed_;
 }
 
-void ScannerFleet::PrintCount() {
+void ScannerFleet::PrintCount(CliWindow& window) {
   std::lock_guard<std::mutex> hold(lock_);
-  PrintText(out_, "[all] %u done, %u failed\n", done_, failed_);
-  std::fflush(out_);
+  window.PrintLine("[all] " + std::to_string(done_) + " done, " + std::to_string(failed_) + " failed");
 }

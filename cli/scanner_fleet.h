@@ -1,56 +1,55 @@
 #pragma once
-// Jobs on many scanners at once, each in a child process of its own started
-// with --port (the link's state is process-wide, one job per process). Their
-// line-mode output comes back merged, each line prefixed with the port:
-//   [1-2.3] [progress] 40%
-// On a terminal each scanner gets a progress bar of its own instead, with
-// its other lines printed above the bars.
-#include <cstdio>
+// Jobs on many scanners at once, in this process: one thread per scanner,
+// each with a job window of its own whose events carry the scanner's port.
+// Line mode puts the port in front of each line, "[v2] [progress] 40%"; JSON
+// puts it into each object; a terminal shows one progress bar per scanner,
+// with the jobs' other lines above the bars.
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "cli/child_process.h"
+#include "cli/cli_window.h"
+#include "cli/job_events.h"
+
+class FleetBoard;
 
 class ScannerFleet {
  public:
-  ScannerFleet(std::FILE* out, bool terminal);
-  ~ScannerFleet();  // waits for every child
+  // A scanner's job, run on its own thread with its own window; true when done.
+  using Job = std::function<bool(CliWindow& window)>;
+
+  explicit ScannerFleet(Output& out);
+  ~ScannerFleet();  // waits for every job
   ScannerFleet(const ScannerFleet&) = delete;
   ScannerFleet& operator=(const ScannerFleet&) = delete;
 
-  // Starts this program with `args` for the scanner on `port`.
-  bool Start(const std::string& port, const std::vector<std::string>& args, std::string& error);
+  // Runs `job` for the scanner on `port`. A thread that cannot start fails
+  // that scanner, said on its own line, and counts.
+  void Start(const std::string& port, Job job);
   bool Running(const std::string& port);
   void WaitAll();
 
   unsigned Done();
   unsigned Failed();
   // "[all] 3 done, 0 failed"
-  void PrintCount();
+  void PrintCount(CliWindow& window);
 
  private:
   struct Member {
     std::string port;
-    ChildProcess child;
-    std::thread reader;
+    std::unique_ptr<CliWindow> window;
+    std::thread thread;
     bool running = true;
-    bool sawStatus = false;
-    std::string bar;  // what its bar shows: "37%", "done", "failed"
   };
-  void Follow(Member& member);
-  void Print(Member& member, const std::string& line);
-  void DrawBars();   // under the lock
-  void ClearBars();  // under the lock
+  void Ended(Member& member, bool done);
 
-  std::FILE* out_;
-  bool terminal_;
+  Output& out_;
+  std::unique_ptr<FleetBoard> board_;  // on a terminal
   std::mutex lock_;
   std::list<Member> members_;
-  unsigned barsDrawn_ = 0;
   unsigned done_ = 0;
   unsigned failed_ = 0;
 };

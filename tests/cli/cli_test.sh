@@ -233,8 +233,8 @@ checks=$((checks + 1))
 # Without --count a watch goes on until interrupted, then counts what it did.
 # (Under wine the signal would reach the wrapper, not the program.)
 if [[ $windows == 0 ]]; then
-  # The image for the children lies in a new folder of the temporary
-  # folder that only this user may enter, and goes with it at the end.
+  # No image is handed over through a file: while a job runs, the temporary
+  # folder holds nothing of the program's.
   mkfifo "$work/watch-out"
   mkdir -p "$work/tmp"
   TMPDIR=$work/tmp "$Q" load "$list" --watch --virtual=count=1 >"$work/watch-out" 2>&1 &
@@ -242,7 +242,8 @@ if [[ $windows == 0 ]]; then
   watched="" temp=""
   while IFS= read -r line; do
     watched+="$line"$'\n'
-    [[ $line == "[v1] [status] done" ]] && { temp=$(cd "$work/tmp" && stat -c '%A %n' * */* 2>&1); kill -INT $watcher; }
+    [[ $line == "[v1] [status] busy" ]] && temp=$(ls -A "$work/tmp")
+    [[ $line == "[v1] [status] done" ]] && kill -INT $watcher
   done <"$work/watch-out"
   wait $watcher
   status=$?
@@ -250,8 +251,8 @@ if [[ $windows == 0 ]]; then
   [[ $status -eq 0 && $watched == *$'[all] 1 done, 0 failed\n' ]] || {
     failures=$((failures + 1)); echo "FAIL: --watch after an interrupt: exit $status"; tail -3 <<<"$watched"; }
   checks=$((checks + 1))
-  [[ $temp =~ ^drwx------\ quenlar-[^/]+$'\n'-[rw-]+\ quenlar-[^/]+/image.bin$ && -z $(ls -A "$work/tmp") ]] || {
-    failures=$((failures + 1)); echo "FAIL: --watch's image in the temporary folder: $temp; left: $(ls -A "$work/tmp")"; }
+  [[ -z $temp && -z $(ls -A "$work/tmp") ]] || {
+    failures=$((failures + 1)); echo "FAIL: --watch put '$temp' into the temporary folder; left: $(ls -A "$work/tmp")"; }
 fi
 
 # A failed read-back says where: after 300 reports the 70th block of the
@@ -827,6 +828,70 @@ for book in libreoffice.xlsx libreoffice.ods; do
 done
 expect_lines "workbook load" 0 "[log] 文件为工作簿，已读取工作表“第二页”" "[log] 有1条" "[log] 完成！！" "[status] done" -- \
   "$Q" load "$books/libreoffice.xlsx" --sheet 第二页 --virtual=loading
+
+# --- many scanners in one process ----------------------------------------------
+
+# The README's own --all: a bare --virtual is the default virtual scanner.
+expect_lines "--all with a bare --virtual" 0 "[v1] [status] done" "[all] 1 done, 0 failed" \
+  -- "$Q" load "$list" --all --virtual
+
+if [[ $windows == 0 ]]; then
+# Few descriptors: whatever each scanner's job makes of it, the summary
+# accounts for every scanner, and the exit status agrees with it.
+got=$(bash -c 'ulimit -n 6 && exec "$@"' - "$Q" load "$list" --all --virtual=count=3 2>&1)
+status=$?
+checks=$((checks + 1))
+summary=$(grep -E '^\[all\] [0-9]+ done, [0-9]+ failed$' <<<"$got")
+read -r done_n failed_n < <(sed -E 's/^\[all\] ([0-9]+) done, ([0-9]+) failed$/\1 \2/' <<<"$summary")
+ended=$(grep -cE '^\[v[123]\] \[status\] (done|failed)$' <<<"$got")
+exit_says=$([[ $status -eq 0 ]] && echo done || echo failed)
+summary_says=$([[ ${failed_n:-1} -eq 0 ]] && echo done || echo failed)
+if [[ -z $summary || $((done_n + failed_n)) -ne 3 || $ended -ne 3 || $exit_says != "$summary_says" ]]; then
+  failures=$((failures + 1))
+  echo "FAIL: --all under ulimit -n 6: exit $status, '$summary', $ended scanners told their outcome"
+  tail -4 <<<"$got"
+fi
+
+# A signal to the process alone (as a service manager sends it) stops every
+# scanner's job between two exchanges, each as a load ends; exit 128+N.
+mkfifo "$work/all-out"
+for row in TERM:143 INT:130 HUP:129; do
+  sig=${row%:*} code=${row#*:}
+  "$Q" load "$list" --all --trace --virtual=loading,count=2 >"$work/all-out" 2>&1 &
+  pid=$!
+  { for ((i = 0; i < 300; i++)); do IFS= read -r _; done; kill -"$sig" "$pid"; cat; } <"$work/all-out" >"$work/out"
+  wait "$pid"
+  status=$?
+  checks=$((checks + 1))
+  bad=""
+  [[ $status -eq $code ]] || bad="exit $status, wanted $code"
+  for port in v1 v2; do
+    for want in "[message] interrupted by SIG$sig between two exchanges: the scanner's database is now incomplete" \
+      "[error] interrupted" "[status] failed"; do
+      grep -qxF -- "[$port] $want" "$work/out" || bad="$bad; no line '[$port] $want'"
+    done
+  done
+  [[ $(tail -1 "$work/out") == "[all] 0 done, 2 failed" ]] || bad="$bad; last line '$(tail -1 "$work/out")'"
+  if [[ -n $bad ]]; then failures=$((failures + 1)); echo "FAIL: SIG$sig to --all: $bad"; fi
+done
+
+# A watch goes on after its program file is replaced on disk (a package
+# upgrade): the second scanner, plugged in after the replacement, is loaded.
+mkdir -p "$work/upgrade"
+cp "$Q" "$work/upgrade/quenlar-cli"
+mkfifo "$work/watch-upgrade"
+timeout 120 "$work/upgrade/quenlar-cli" load "$list" --watch --count 2 --virtual=count=2,plug-ms=20000 \
+  >"$work/watch-upgrade" 2>&1 &
+pid=$!
+{ IFS= read -r first; echo "$first"
+  cp "$Q" "$work/upgrade/new" && mv "$work/upgrade/new" "$work/upgrade/quenlar-cli"; cat; } <"$work/watch-upgrade" >"$work/out"
+wait "$pid"
+status=$?
+checks=$((checks + 1))
+[[ $status -eq 0 && $(tail -1 "$work/out") == "[all] 2 done, 0 failed" ]] &&
+  grep -qxF "[v2] [status] done" "$work/out" || {
+  failures=$((failures + 1)); echo "FAIL: --watch after its program was replaced: exit $status"; tail -3 "$work/out"; }
+fi
 
 echo "$((checks - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]

@@ -64,11 +64,13 @@ run erase-two-scanners "$Q" erase --virtual=count=2,trace
 run clock-two-scanners "$T" --virtual=count=2,trace
 run devices-two "$Q" devices --virtual=count=2,trace
 run devices "$Q" devices --virtual=trace
-run all-three --sorted "$Q" load "$list" --all --virtual=count=3,trace
-run all-corrupt --sorted "$Q" load "$list" --all --virtual=loading,count=2,corrupt-after=3,trace
+# Several scanners' jobs at once: each job's own trace (--trace), whose lines
+# carry its port; the bus's trace would interleave them by the scheduler.
+run all-three --sorted "$Q" load "$list" --all --virtual=count=3 --trace
+run all-corrupt --sorted "$Q" load "$list" --all --virtual=loading,count=2,corrupt-after=3 --trace
 run all-absent --sorted "$Q" load "$list" --all --virtual=absent,trace
 run all-port "$Q" load "$list" --all --port v1 --virtual=count=2
-run watch-three --sorted "$Q" load "$list" --watch --count 3 --virtual=count=3,plug-ms=5000,trace
+run watch-three --sorted "$Q" load "$list" --watch --count 3 --virtual=count=3,plug-ms=5000 --trace
 run verify-address "$Q" load "$list" --virtual=loading,corrupt-after=300,trace
 run update-full "$Q" load "$list" --virtual=loading,trace,flash="$work/update.bin"
 run update-same "$Q" load "$list" --update --virtual=loading,trace,flash="$work/update.bin"

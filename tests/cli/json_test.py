@@ -36,6 +36,15 @@ def as_line(event):
     return f"[{event['port']}] {line}" if "port" in event else line
 
 
+def by_port(lines):
+    """The lines grouped by the "[PORT] " in front of them, each group in order."""
+    groups = {}
+    for line in lines:
+        port = line.split("] ", 1)[0] + "]" if line.startswith("[v") else ""
+        groups.setdefault(port, []).append(line)
+    return [line for port in sorted(groups) for line in groups[port]]
+
+
 def check(name, command, want_exit, faults, expect=()):
     """Runs command with --json and without; the faults found."""
     code, out = run(command + ["--json"])
@@ -65,6 +74,10 @@ def check(name, command, want_exit, faults, expect=()):
         faults.append(f"{name}: exit object says {events[-1]['exit']}, the program {code}")
     shown = [as_line(event) for event in events[:-1]]
     wanted = line_out.decode("utf-8").split("\n")[:-1]
+    if any("port" in event for event in events):
+        # Jobs on several scanners run at once: each scanner's lines in
+        # order, and the others in theirs.
+        shown, wanted = by_port(shown), by_port(wanted)
     if shown != wanted:
         for i, (a, b) in enumerate(zip(shown, wanted + [""] * len(shown))):
             if a != b:
@@ -112,6 +125,7 @@ def main():
     check("verify", [q, "verify", listing, "--virtual=loading"], 1, faults, [("keyword", "differs")])
     check("devices", [q, "devices", "--virtual=count=2"], 0, faults, [("kind", "scanner")])
     check("trace", [q, "erase", "--virtual=loading", "--trace"], 0, faults, [("kind", "out"), ("kind", "in")])
+    check("all", [q, "load", listing, "--all", "--virtual=count=3"], 0, faults, [("port", "v3"), ("kind", "all")])
     check("clock", [t, "--virtual=clock=2024-03-05T14:07:09"], 0, faults, [("text", "2024-03-05T14:07:09")])
     check("usage", [q, "convert", "--bogus"], 2, faults, [("text", "unknown option --bogus")])
 
