@@ -248,6 +248,54 @@ else
   report trace FAIL "the scanner's node never appeared" "$W/scanner.log"
 fi
 
+# (h) The bench of --all through the kernel: 1, 3 and 8 scanners, each answer
+# 1 ms late, loaded at once; then the same on the in-process virtual bus.
+# Figures only: a check fails when a load does, never on a time.
+bench_all() {  # COUNT OPTIONS...: the seconds that --all took, or "failed"
+  count=$1
+  shift
+  t0=$(uptime_s)
+  "$B/quenlar-cli" load "$B/price-list.txt" --all "$@" >"$W/bench.out" 2>&1 &&
+    has_line "[all] $count done, 0 failed" "$W/bench.out" || { echo failed; return; }
+  seconds_between "$t0" "$(uptime_s)"
+}
+figures="" sim="" bad=""
+for count in 1 3 8; do
+  pids=""
+  n=0
+  while [ $n -lt $count ]; do
+    n=$((n + 1))
+    "$B/virtual-scanner-uhid" --port=$((10 + n)) "loading,latency=1" >"$W/bench$n.log" 2>&1 &
+    pids="$pids $!"
+  done
+  i=0
+  while [ "$(grep -ls 'HID_ID=0003:00000581:00000110' /sys/class/hidraw/hidraw*/device/uevent | wc -l)" -lt $count ] &&
+        [ $i -lt 200 ]; do
+    sleep 0.05
+    i=$((i + 1))
+  done
+  took=$(bench_all $count)
+  # shellcheck disable=SC2086 # one process id each
+  kill -TERM $pids
+  wait
+  [ "$took" = failed ] && bad="$bad $count"
+  [ $count -eq 1 ] && one=$took
+  figures="$figures, $count: $took s"
+  [ "$took" != failed ] && [ "$one" != failed ] &&
+    figures="$figures ($(awk -v a="$took" -v o="$one" 'BEGIN { printf "%.2f", a / o }')x)"
+  took=$(bench_all $count --virtual=loading,realtime,latency=1,count=$count)
+  [ "$took" = failed ] && bad="$bad virtual-$count"
+  [ $count -eq 1 ] && sim_one=$took
+  sim="$sim, $count: $took s"
+  [ "$took" != failed ] && [ "$sim_one" != failed ] &&
+    sim="$sim ($(awk -v a="$took" -v o="$sim_one" 'BEGIN { printf "%.2f", a / o }')x)"
+done
+if [ -z "$bad" ]; then
+  report bench ok "--all at 1 ms latency, kernel${figures#,}; virtual bus${sim#,}"
+else
+  report bench FAIL "--all failed for$bad" "$W/bench.out"
+fi
+
 if [ $failures -eq 0 ]; then
   echo "e2e: PASS $checks checks"
   exit 0
