@@ -3,7 +3,7 @@
 // dialog closes.
 #include <windows.h>
 
-class CVostrelApp {
+class CTessaloomApp {
  public:
   // The whole program: the device from the command line and the dialog.
   // Returns FALSE, so that the program ends after it.
@@ -14,4 +14,4 @@ class CVostrelApp {
   int m_exitCode = 0;
 };
 
-extern CVostrelApp theApp;
+extern CTessaloomApp theApp;

@@ -1,9 +1,9 @@
-#include "clock/win32/vostrel_app.h"
+#include "clock/win32/tessaloom_app.h"
 
 #include "app/win32/dialog_program.h"
-#include "clock/win32/vostrel_dlg.h"
+#include "clock/win32/tessaloom_dlg.h"
 
-CVostrelApp theApp;
+CTessaloomApp theApp;
 
 namespace {
 
@@ -13,10 +13,10 @@ constexpr char USAGE[] =
 
 }  // namespace
 
-BOOL CVostrelApp::InitInstance() {
+BOOL CTessaloomApp::InitInstance() {
   const Win32DialogProgram program{USAGE, true, false};
   m_exitCode = RunWin32DialogProgram(program, [](const std::string&, DeviceSession& session) {
-    CVostrelDlg dialog(session.Platform(), session.LinkTrace());
+    CTessaloomDlg dialog(session.Platform(), session.LinkTrace());
     return dialog.DoModal() != -1;
   });
   return FALSE;

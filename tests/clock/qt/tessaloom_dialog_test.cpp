@@ -11,7 +11,7 @@
 #include "app/close_pending.h"
 #include "clock/set_time.h"
 #include "clock/qt/clock_template.h"
-#include "clock/qt/vostrel_dialog.h"
+#include "clock/qt/tessaloom_dialog.h"
 #include "link/scanner_link.h"
 #include "support/scanner_fixture.h"
 #include "qt_test_support.h"
@@ -45,11 +45,11 @@ bool IsKind(QWidget* w, Kind kind) {
   return false;
 }
 
-class VostrelDialogTest : public ScannerFixture {
+class TessaloomDialogTest : public ScannerFixture {
  protected:
   void Start(const std::string& options) {
     ScannerFixture::Start(options, CLOCK_PROFILE);
-    dialog = std::make_unique<CVostrelDlg>(*scanner_);
+    dialog = std::make_unique<CTessaloomDlg>(*scanner_);
     dialog->show();
   }
   void TearDown() override {
@@ -70,12 +70,12 @@ class VostrelDialogTest : public ScannerFixture {
     return sent;
   }
 
-  std::unique_ptr<CVostrelDlg> dialog;
+  std::unique_ptr<CTessaloomDlg> dialog;
 };
 
 TEST(ClockTemplate, IsTheLayoutOfTheResourceScript) { ExpectTemplateIsLayout(CLOCK_DIALOG_TEMPLATE, CLOCK_LAYOUT); }
 
-TEST_F(VostrelDialogTest, TemplateHasOneVisibleButtonAndTheHiddenRest) {
+TEST_F(TessaloomDialogTest, TemplateHasOneVisibleButtonAndTheHiddenRest) {
   Start("normal");
   const auto& controls = dialog->Controls().InOrder();
   ASSERT_EQ(controls.size(), CLOCK_LAYOUT.controls.size());
@@ -95,7 +95,7 @@ TEST_F(VostrelDialogTest, TemplateHasOneVisibleButtonAndTheHiddenRest) {
   EXPECT_FALSE(dialog->windowIcon().isNull());
 }
 
-TEST_F(VostrelDialogTest, SetsTheScannersClockSilently) {
+TEST_F(TessaloomDialogTest, SetsTheScannersClockSilently) {
   for (const char* mode : {"normal", "direct"}) {
     SCOPED_TRACE(mode);
     Start(std::string(mode) + ",clock=2024-03-05T14:07:09");
@@ -114,7 +114,7 @@ TEST_F(VostrelDialogTest, SetsTheScannersClockSilently) {
   }
 }
 
-TEST_F(VostrelDialogTest, FailuresComeUpInOwnedBoxesInOrder) {
+TEST_F(TessaloomDialogTest, FailuresComeUpInOwnedBoxesInOrder) {
   struct Case {
     const char* options;
     std::vector<QString> texts;
@@ -150,7 +150,7 @@ TEST_F(VostrelDialogTest, FailuresComeUpInOwnedBoxesInOrder) {
   }
 }
 
-TEST_F(VostrelDialogTest, ClicksDuringAJobStartNoSecondOne) {
+TEST_F(TessaloomDialogTest, ClicksDuringAJobStartNoSecondOne) {
   Start("normal,realtime,latency=200");
   QTest::mouseClick(UpdateTime(), Qt::LeftButton);
   ASSERT_TRUE(dialog->JobRunning());
@@ -166,7 +166,7 @@ TEST_F(VostrelDialogTest, ClicksDuringAJobStartNoSecondOne) {
 
 // Escape (OnCancel) and Enter (OnOK, on the keyboard or the keypad) close
 // the dialog, wherever the focus is; with another modifier Enter does not.
-TEST_F(VostrelDialogTest, EscapeAndEnterCloseTheDialog) {
+TEST_F(TessaloomDialogTest, EscapeAndEnterCloseTheDialog) {
   const struct {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
@@ -191,7 +191,7 @@ TEST_F(VostrelDialogTest, EscapeAndEnterCloseTheDialog) {
   }
 }
 
-TEST_F(VostrelDialogTest, EscapeEnterOrCloseDuringAJobWaitForIt) {
+TEST_F(TessaloomDialogTest, EscapeEnterOrCloseDuringAJobWaitForIt) {
   for (const char* way : {"Escape", "Enter", "close box"}) {
     SCOPED_TRACE(way);
     const std::string how = way;
@@ -214,7 +214,7 @@ TEST_F(VostrelDialogTest, EscapeEnterOrCloseDuringAJobWaitForIt) {
   }
 }
 
-TEST_F(VostrelDialogTest, ACloseWhileABoxIsUpWaitsForTheJobsLaterBoxes) {
+TEST_F(TessaloomDialogTest, ACloseWhileABoxIsUpWaitsForTheJobsLaterBoxes) {
   Start("unplug-after=0");  // "No equipment found", then "Check failed!"
   MessageBoxAnswerer boxes;
   std::vector<bool> dialogUpAtBox, pendingAtBox;

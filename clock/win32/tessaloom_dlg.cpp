@@ -1,4 +1,4 @@
-#include "clock/win32/vostrel_dlg.h"
+#include "clock/win32/tessaloom_dlg.h"
 
 #include "app/win32/dialog_frame.h"
 #include "app/win32/iconic_paint.h"
@@ -6,27 +6,27 @@
 #include "clock/resource.h"
 #include "format/text_encoding.h"
 
-CVostrelDlg::CVostrelDlg(hid::Platform& platform, std::function<void(const std::string&)> trace)
+CTessaloomDlg::CTessaloomDlg(hid::Platform& platform, std::function<void(const std::string&)> trace)
     : m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
       m_logic(m_jobWindow, platform, std::move(trace)) {}
 
-CVostrelDlg::~CVostrelDlg() = default;
+CTessaloomDlg::~CTessaloomDlg() = default;
 
-INT_PTR CVostrelDlg::DoModal() {
+INT_PTR CTessaloomDlg::DoModal() {
   return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_CLOCK_DIALOG), nullptr, DialogProc,
                          reinterpret_cast<LPARAM>(this));
 }
 
-INT_PTR CALLBACK CVostrelDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK CTessaloomDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrW(window, DWLP_USER, lParam);
-    reinterpret_cast<CVostrelDlg*>(lParam)->m_hWnd = window;
+    reinterpret_cast<CTessaloomDlg*>(lParam)->m_hWnd = window;
   }
-  auto* self = reinterpret_cast<CVostrelDlg*>(GetWindowLongPtrW(window, DWLP_USER));
+  auto* self = reinterpret_cast<CTessaloomDlg*>(GetWindowLongPtrW(window, DWLP_USER));
   return self ? self->OnMessage(message, wParam, lParam) : FALSE;
 }
 
-INT_PTR CVostrelDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CTessaloomDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: return InitDialogCentred(m_hWnd, [this] { return OnInitDialog(); });
     case WM_PAINT: return OnPaint();
@@ -46,7 +46,7 @@ INT_PTR CVostrelDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-BOOL CVostrelDlg::OnInitDialog() {
+BOOL CTessaloomDlg::OnInitDialog() {
   m_jobWindow.Attach(m_hWnd);
   SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
@@ -54,23 +54,23 @@ BOOL CVostrelDlg::OnInitDialog() {
   return TRUE;
 }
 
-bool CVostrelDlg::OnPaint() { return PaintIconIfIconic(m_hWnd, m_hIcon); }
+bool CTessaloomDlg::OnPaint() { return PaintIconIfIconic(m_hWnd, m_hIcon); }
 
-HCURSOR CVostrelDlg::OnQueryDragIcon() const { return static_cast<HCURSOR>(m_hIcon); }
+HCURSOR CTessaloomDlg::OnQueryDragIcon() const { return static_cast<HCURSOR>(m_hIcon); }
 
-void CVostrelDlg::OnUpdateTime() { m_logic.OnUpdateTime(); }
+void CTessaloomDlg::OnUpdateTime() { m_logic.OnUpdateTime(); }
 
 // The dialog binds no control, so there is no data to move after the box.
-LRESULT CVostrelDlg::OnShowMessage(WPARAM, LPARAM lParam) {
+LRESULT CTessaloomDlg::OnShowMessage(WPARAM, LPARAM lParam) {
   MessageBoxW(m_hWnd, WideFromUtf8(SentText(lParam)).c_str(), ProgramName().c_str(), MB_OK);
   return 0;
 }
 
-void CVostrelDlg::OnClose() {
+void CTessaloomDlg::OnClose() {
   if (m_close.MayCloseNow(m_hWnd)) End();
 }
 
-void CVostrelDlg::End() {
+void CTessaloomDlg::End() {
   m_logic.WaitForJob();  // ended already: this only reaps the thread
   EndDialog(m_hWnd, IDCANCEL);
 }

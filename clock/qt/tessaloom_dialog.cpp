@@ -1,4 +1,4 @@
-#include "clock/qt/vostrel_dialog.h"
+#include "clock/qt/tessaloom_dialog.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include "app/qt/program_icon.h"
 #include "clock/qt/clock_template.h"
 
-CVostrelDlg::CVostrelDlg(hid::Platform& platform, std::function<void(const std::string&)> trace)
+CTessaloomDlg::CTessaloomDlg(hid::Platform& platform, std::function<void(const std::string&)> trace)
     : controls_(BuildDialog(*this, CLOCK_DIALOG_TEMPLATE)),
       jobWindow_(*this, this),
       handlers_(jobWindow_, platform, std::move(trace)),
@@ -18,22 +18,22 @@ CVostrelDlg::CVostrelDlg(hid::Platform& platform, std::function<void(const std::
   OnInitDialog();
 }
 
-void CVostrelDlg::OnInitDialog() {
+void CTessaloomDlg::OnInitDialog() {
   setWindowIcon(ProgramIcon("tessaloom"));
   setWindowTitle(QString::fromUtf8(CLOCK_DIALOG_TITLE));  // replaces the template's caption
 }
 
-void CVostrelDlg::OnUpdateTime() { handlers_.OnUpdateTime(); }
+void CTessaloomDlg::OnUpdateTime() { handlers_.OnUpdateTime(); }
 
-void CVostrelDlg::OnShowMessage(std::string_view text) {
+void CTessaloomDlg::OnShowMessage(std::string_view text) {
   ShowMessageBox(this, QString::fromUtf8(TESSALOOM_PROGRAM_NAME), text);
 }
 
-void CVostrelDlg::ShowUnownedMessage(std::string_view text) {
+void CTessaloomDlg::ShowUnownedMessage(std::string_view text) {
   ShowMessageBox(nullptr, QString::fromUtf8(TESSALOOM_PROGRAM_NAME), text);
 }
 
-void CVostrelDlg::keyPressEvent(QKeyEvent* event) {
+void CTessaloomDlg::keyPressEvent(QKeyEvent* event) {
   if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
       reject();  // OnOK ends the dialog as OnCancel does
@@ -43,7 +43,7 @@ void CVostrelDlg::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void CVostrelDlg::reject() {
+void CTessaloomDlg::reject() {
   if (deferredClose_.Defer()) return;
   QDialog::reject();
 }

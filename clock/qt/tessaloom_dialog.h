@@ -13,12 +13,12 @@
 
 inline constexpr char TESSALOOM_PROGRAM_NAME[] = "Tessaloom";
 
-class CVostrelDlg : public QDialog, public JobWindow {
+class CTessaloomDlg : public QDialog, public JobWindow {
  public:
   // The job runs on `platform`, each report traced to `trace` (if any).
-  explicit CVostrelDlg(hid::Platform& platform, std::function<void(const std::string&)> trace = {});
-  CVostrelDlg(const CVostrelDlg&) = delete;
-  CVostrelDlg& operator=(const CVostrelDlg&) = delete;
+  explicit CTessaloomDlg(hid::Platform& platform, std::function<void(const std::string&)> trace = {});
+  CTessaloomDlg(const CTessaloomDlg&) = delete;
+  CTessaloomDlg& operator=(const CTessaloomDlg&) = delete;
 
   QWidget* Control(int id) const { return controls_.Control(id); }
   const DialogControls& Controls() const { return controls_; }

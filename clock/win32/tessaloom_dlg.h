@@ -11,13 +11,13 @@
 #include "app/win32/deferred_close.h"
 #include "app/win32/win32_job_window.h"
 
-class CVostrelDlg {
+class CTessaloomDlg {
  public:
   // The job runs on `platform`, each report traced to `trace` (if any).
-  explicit CVostrelDlg(hid::Platform& platform, std::function<void(const std::string&)> trace = {});
-  ~CVostrelDlg();
-  CVostrelDlg(const CVostrelDlg&) = delete;
-  CVostrelDlg& operator=(const CVostrelDlg&) = delete;
+  explicit CTessaloomDlg(hid::Platform& platform, std::function<void(const std::string&)> trace = {});
+  ~CTessaloomDlg();
+  CTessaloomDlg(const CTessaloomDlg&) = delete;
+  CTessaloomDlg& operator=(const CTessaloomDlg&) = delete;
 
   // Runs the dialog without a parent until it closes.
   INT_PTR DoModal();
