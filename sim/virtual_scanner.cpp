@@ -21,16 +21,29 @@ constexpr char TEXT_TIMEOUT[] = "This operation returned because the timeout per
 // Like the system's, the last error belongs to the thread that made the call.
 thread_local std::string t_lastError = TEXT_SUCCESS;
 
-constexpr char MOUSE_PATH[] = "virtual:hid#vid_046d&pid_c077#mouse";
 constexpr char PATH_PREFIX[] = "virtual:";
-constexpr char SCANNER_VENDOR_PART[] = "#vid_0581&";
+
+// "virtual:hid#vid_046d&pid_c077#mouse", from the mouse's identifiers.
+std::string MousePath() {
+  char path[64];
+  std::snprintf(path, sizeof path, "%shid#vid_%04x&pid_%04x#mouse", PATH_PREFIX, static_cast<unsigned>(SIM_MOUSE_VID),
+                static_cast<unsigned>(SIM_MOUSE_PID));
+  return path;
+}
+
+// "#vid_0581&": the scanner's vendor in its paths.
+const std::string SCANNER_VENDOR_PART = [] {
+  char part[16];
+  std::snprintf(part, sizeof part, "#vid_%04x&", static_cast<unsigned>(SCANNER.vendorId));
+  return std::string(part);
+}();
 
 // "virtual:v2#vid_0581&pid_020c&col02#vendor": the port, then what Windows
 // would show of the device and its collection.
 std::string ScannerPath(const std::string& port, Identity identity, const char* collection) {
   char rest[64];
-  std::snprintf(rest, sizeof rest, "%spid_%04x&%s", SCANNER_VENDOR_PART, static_cast<unsigned>(ProductIdOf(identity)),
-                collection);
+  std::snprintf(rest, sizeof rest, "%spid_%04x&%s", SCANNER_VENDOR_PART.c_str(),
+                static_cast<unsigned>(ProductIdOf(identity)), collection);
   return PATH_PREFIX + port + rest;
 }
 
@@ -167,7 +180,7 @@ bool VirtualScanner::OnBus(const Unit& unit) const {
 }
 
 std::vector<VirtualScanner::Listed> VirtualScanner::Listing() const {
-  std::vector<Listed> listed = {{MOUSE_PATH, Collection::Mouse, NO_UNIT}};
+  std::vector<Listed> listed = {{MousePath(), Collection::Mouse, NO_UNIT}};
   for (std::size_t i = 0; i < units_.size(); ++i) {
     const Unit& unit = units_[i];
     if (!OnBus(unit)) continue;

@@ -1,5 +1,5 @@
 #pragma once
-// The status lamp, owner-drawn button 1016: it shows one of the three status
+// The status lamp, an owner-drawn button: it shows one of the three status
 // bitmaps at its top left, as a bitmap button does, and has no click handler.
 #include <QAbstractButton>
 #include <QImage>

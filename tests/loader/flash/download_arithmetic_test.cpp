@@ -37,7 +37,7 @@ const Sizes FULL_SECTOR = Times(78, 52) + Sizes{40};
 struct ArithmeticCase {
   std::size_t dataLength;
   Sizes blocks;  // the size of each block, in order
-  Texts labels;  // label 1014's texts, in order
+  Texts labels;  // the percentages as the label shows them, in order
 };
 
 void PrintTo(const ArithmeticCase& c, std::ostream* os) { *os << "D = " << c.dataLength; }

@@ -1,6 +1,6 @@
 // The download's failure table on the virtual scanner, run as the load job
-// runs it: every row with its log lines and boxes in order, the lamp, label
-// 1014's last text and the controls enabled again. Also the empty database,
+// runs it: every row with its log lines and boxes in order, the status, the
+// last percentage and the job's end. Also the empty database,
 // whose finishing exchange is its only proof, and the bytes that reports
 // carry behind their fields.
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ struct DownloadCase {
   std::string options;
   Events download;  // the download's own lines and boxes, after "开始加载!"
   Ending ending;
-  const char* label;  // label 1014's last text; "" when never set
+  const char* label;  // the last percentage as the label shows it; "" when never reported
   std::optional<hid::OpenMode> refuseOpen = std::nullopt;
   std::optional<unsigned> leaveAfterReport = std::nullopt;
 };

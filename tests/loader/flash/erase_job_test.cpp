@@ -1,5 +1,5 @@
 // The erase job as its worker runs it: every row of its table with the log,
-// boxes, label texts and lamp in order, button 1017 enabled again, and
+// boxes, percentages and status in order, the job's end, and
 // whether the first sector of the data area was erased.
 #include <gtest/gtest.h>
 

@@ -120,7 +120,7 @@ class QuenlarDialogTest : public ScannerFixture {
     for (const LogEntry& entry : EntriesOf(Log()->toPlainText())) texts << entry.text;
     return texts;
   }
-  // Types the path into edit 1000, as a user may, and clicks "加载文件".
+  // Types the path into the file field, as a user may, and clicks "加载文件".
   void ClickLoad(const std::string& path) {
     auto* edit = qobject_cast<QLineEdit*>(Control(IDC_FILE_EDIT));
     edit->clear();
