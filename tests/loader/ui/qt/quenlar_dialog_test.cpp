@@ -210,16 +210,22 @@ TEST_F(QuenlarDialogTest, FailingListsEndRedWithTheirMessageAndNothingSent) {
 // The price list as spreadsheets save it, under a Chinese name: each loads
 // what the GBK original loads, with one line that names what was read. A
 // character GBK lacks fails the list before the scanner hears of it.
-TEST_F(QuenlarDialogTest, ListsSavedAsUtf8Utf16OrCsvLoadWhatTheGbkOriginalLoads) {
+TEST_F(QuenlarDialogTest, ListsSavedAsUtf8Utf16OrCsvWithAnySeparatorLoadWhatTheGbkOriginalLoads) {
   const std::string original = ReadFileBytes(ExamplePath("price-list.txt"));
   const QString text = QString::fromStdString(GbkToUtf8(original));
-  QString csv;
-  for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-    QStringList quoted;
-    for (QString field : line.split(QLatin1Char('\t')))
-      quoted << QLatin1Char('"') + field.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    csv += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-  }
+  // Every field quoted, as a spreadsheet writes when asked to, with each
+  // separator: a .csv takes the one its title line uses.
+  const auto quotedWith = [&](QChar separator) {
+    QString out;
+    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+      QStringList quoted;
+      for (QString field : line.split(QLatin1Char('\t')))
+        quoted << QLatin1Char('"') + field.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+      out += quoted.join(separator) + QStringLiteral("\r\n");
+    }
+    return out;
+  };
+  const QString csv = quotedWith(QLatin1Char(','));
   const auto encoded = [](QStringConverter::Encoding encoding, const QString& s, bool mark) {
     QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     return QByteArray(encoder(s));
@@ -234,6 +240,12 @@ TEST_F(QuenlarDialogTest, ListsSavedAsUtf8Utf16OrCsvLoadWhatTheGbkOriginalLoads)
       {QStringLiteral("价格表 Unicode.txt"), encoded(QStringConverter::Utf16LE, text, true),
        QStringLiteral("UTF-16LE")},
       {QStringLiteral("价格表.CSV"), encoded(QStringConverter::Utf8, csv, true), QStringLiteral("UTF-8")},
+      {QStringLiteral("价格表 制表符.csv"), encoded(QStringConverter::Utf8, quotedWith(QLatin1Char('\t')), false),
+       QStringLiteral("UTF-8")},
+      {QStringLiteral("价格表 分号.csv"), encoded(QStringConverter::Utf16LE, quotedWith(QLatin1Char(';')), true),
+       QStringLiteral("UTF-16LE")},
+      {QStringLiteral("价格表 引号.txt"), encoded(QStringConverter::Utf8, quotedWith(QLatin1Char('\t')), true),
+       QStringLiteral("UTF-8")},
   };
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
