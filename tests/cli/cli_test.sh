@@ -419,6 +419,8 @@ while IFS='|' read -r keyword command; do
   fi
 done <<EOF_KEYWORDS
 bad-list|"$Q" convert "$examples/bad/short-barcode.txt"
+bad-list|"$Q" convert --no-check13 "$examples/bad/barcodes-as-numbers.txt"
+empty-list|"$Q" convert "$examples/bad/title-only.txt"
 no-file|"$Q" convert "$work/nothing.txt"
 too-many-records|"$Q" convert "$work/many.txt"
 too-large|"$Q" convert "$work/huge.txt"

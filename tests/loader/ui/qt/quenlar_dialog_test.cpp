@@ -182,6 +182,10 @@ TEST_F(QuenlarDialogTest, FailingListsEndRedWithTheirMessageAndNothingSent) {
       // These two texts end with CR LF: the log shows one more empty line.
       {"bad/long-barcode.txt", QStringLiteral("第3行的条码大于13位,请调整后再重新生成\n")},
       {"bad/short-barcode.txt", QStringLiteral("第3行的条码小于13位,请调整后再重新生成\n")},
+      {"bad/barcodes-as-numbers.txt",
+       QStringLiteral("第2行的条码“6.92046E+12”被电子表格显示成了数字，请把条码列设为文本格式后，再导出")},
+      // Loading it would have left the scanner with no records.
+      {"bad/title-only.txt", QStringLiteral("文件中没有条码数据，请检查文件后，再生成")},
       {"no-such-list.txt", QString()},
   };
   Start("normal");
