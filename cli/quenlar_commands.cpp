@@ -323,7 +323,13 @@ CommandResult LoadMany(const DeviceChoice& choice, const JobSettings& settings, 
   CliWindow window(out);
   DeviceSession session;
   std::string error;
-  if (!session.Open(choice, window.Lines(), error)) return CommandResult::Failed(error);
+  // The bus's own lines (its trace) while the jobs run go where the jobs'
+  // lines go: on a terminal above the bars.
+  ScannerFleet* running = nullptr;
+  const auto busLines = [&](std::string_view text) {
+    if (!running || !running->PrintAbove(text)) window.PrintLine(text);
+  };
+  if (!session.Open(choice, busLines, error)) return CommandResult::Failed(error);
   ImageBuffer image;
   if (!settings.imageReady) {
     if (!ConvertBarcodeList(settings, window, image).IsDone()) return CommandResult::Failed();
@@ -337,6 +343,7 @@ CommandResult LoadMany(const DeviceChoice& choice, const JobSettings& settings, 
   StopSignals stop;
   std::atomic<int> stoppedBy{0};
   ScannerFleet fleet(out);
+  running = &fleet;
   const auto start = [&](const std::string& port) {
     fleet.Start(port, [&, port](CliWindow& mine) {
       return LoadOneScanner(session, each, image, port, choice.trace, mine, stoppedBy);
@@ -371,6 +378,7 @@ CommandResult LoadMany(const DeviceChoice& choice, const JobSettings& settings, 
     }
   }
   fleet.WaitAll();
+  running = nullptr;
   std::string closeError;
   const bool closed = session.Close(false, &closeError);
   fleet.PrintCount(window);

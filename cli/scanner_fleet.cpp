@@ -140,6 +140,12 @@ void ScannerFleet::Ended(Member& member, bool done) {
   (done ? done_ : failed_)++;
 }
 
+bool ScannerFleet::PrintAbove(std::string_view text) {
+  if (!board_) return false;
+  board_->Line(ShownText(text));
+  return true;
+}
+
 bool ScannerFleet::Running(const std::string& port) {
   std::lock_guard<std::mutex> hold(lock_);
   for (const Member& member : members_)

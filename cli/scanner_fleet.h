@@ -30,6 +30,9 @@ class ScannerFleet {
   // that scanner, said on its own line, and counts.
   void Start(const std::string& port, Job job);
   bool Running(const std::string& port);
+  // A line of no scanner's job, above the bars on a terminal; false where
+  // there are no bars (the caller prints it as any other line).
+  bool PrintAbove(std::string_view text);
   void WaitAll();
 
   unsigned Done();

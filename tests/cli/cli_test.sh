@@ -194,9 +194,11 @@ expect_lines "--count without --watch" 2 -- "$Q" load "$list" --all --count 2 --
 # On a terminal (a pseudo-terminal here, which wine's console is not): one
 # bar per scanner, redrawn in place under the jobs' lines (shown without their
 # [log] tag), then the count. The screen is replayed from what was written.
+# With the bus's trace its lines go above the bars too.
 if [[ $windows == 0 ]]; then
-  script -qec "$Q load '$list' --all --virtual=count=3" /dev/null >"$work/tty" 2>&1
-  expect "--all on a terminal: the screen at the end" 0 "v1 [########################################] done
+for virtual in count=3 count=3,trace; do
+  script -qec "$Q load '$list' --all --virtual=$virtual" /dev/null >"$work/tty" 2>&1
+  expect "--all on a terminal ($virtual): the screen at the end" 0 "v1 [########################################] done
 v2 [########################################] done
 v3 [########################################] done
 [virtual] protocol-errors=0 open-handles=0 open-events=0
@@ -216,6 +218,7 @@ lines = [l for l in screen if l]
 print("\n".join([l for l in lines if re.match(r"v\d \[", l)] + lines[-2:]))
 if "v2: 完成！！" not in lines: print("no job line above the bars")
 PY
+done
 fi
 
 # Three scanners plugged in 5 s apart (on the virtual clock): each is loaded
