@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "format/scanner_kind.h"
+#include "link/scanner_link.h"
 
 const char* ScannerModeName(std::uint16_t productId) {
   const std::optional<ScannerMode> mode = SCANNER.ModeOf(SCANNER.vendorId, productId);
@@ -41,11 +42,13 @@ std::vector<AttachedScanner> ListScanners(hid::Platform& platform) {
   if (set == hid::NO_INTERFACE_SET) return scanners;
   std::string path;
   for (unsigned i = 0; platform.InterfacePath(set, i, path); ++i) {
-    const hid::Handle handle = platform.Open(path, hid::OpenMode::Query);
-    if (handle == hid::INVALID_HANDLE) continue;
     hid::Attributes attributes;
-    const bool read = platform.GetAttributes(handle, attributes);
-    platform.Close(handle);
+    bool read = false;
+    {
+      const DeviceHandle query(platform, path, hid::OpenMode::Query);
+      if (!query.IsOpen()) continue;
+      read = platform.GetAttributes(query.get(), attributes);
+    }
     if (!read || !SCANNER.ModeOf(attributes.vendorId, attributes.productId)) continue;
     std::string port = platform.InterfacePort(path);
     if (port.empty()) port = path;
