@@ -5,7 +5,9 @@
 // tests by recording them. Every call returns when the front end has handled
 // it, so a job may pass texts it owns. Texts are UTF-8.
 //
-// A front end implements the On... functions; jobs call the others.
+// A front end implements the On... functions; jobs call the others. A report
+// belongs to one job (and its link) at a time: jobs that run at once, one per
+// scanner, each take their own.
 #include <cstdint>
 #include <string_view>
 
