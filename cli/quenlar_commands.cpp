@@ -383,7 +383,14 @@ CommandResult LoadMany(const DeviceChoice& choice, const JobSettings& settings, 
   const bool closed = session.Close(false, &closeError);
   fleet.PrintCount(window);
   if (stoppedBy.load() != 0) return CommandResult::Interrupted(stoppedBy.load(), closeError);
-  if (!closed) return CommandResult::Failed(closeError);
+  if (!closed) {
+    // The flash is saved once, after every scanner's done line: the run's
+    // last status tells that it was not.
+    window.ShowMessage(closeError);
+    window.SetErrorKeyword(KEYWORD_CANNOT_WRITE);
+    window.SetStatus(STATUS_FAILED);
+    return CommandResult::Failed();
+  }
   const bool allDone = fleet.Failed() == 0 && fleet.Done() > 0;
   return CommandResult::DoneIf(allDone && (count == 0 || fleet.Done() >= count));
 }

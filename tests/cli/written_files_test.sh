@@ -133,6 +133,14 @@ check "flash save over ulimit -f" 1 "[message] cannot write the flash file lim-f
 [status] failed" "" -- bash -c 'ulimit -f 1000; exec "$@"' _ "$Q" load "$list" --virtual=loading,flash=lim-flash.bin
 checks=$((checks + 1))
 [[ -z $(ls -A | grep '^\.') ]] || fail "ulimit -f left: $(ls -A | grep '^\.' | tr '\n' ' ')"
+# --all saves the flash folder once, after every scanner's done line: the
+# run's last status is the save's.
+mkdir lim-flashes
+check "--all's flash save over ulimit -f" 1 "[all] 2 done, 0 failed
+[message] cannot write the flash file lim-flashes/v1.bin: File too large
+[error] cannot-write
+[status] failed" "" -- bash -c 'ulimit -f 1000; exec "$@"' _ "$Q" load "$list" --all --virtual=count=2,flash=lim-flashes
+[[ $(tail -1 "$work/out") == "[status] failed" ]] || fail "--all's failed save is not the last line: $(tail -1 "$work/out")"
 check "convert -o over ulimit -f" 1 "[message] cannot write the image to big.img: File too large" "" \
   -- bash -c 'ulimit -f 10; exec "$@"' _ "$Q" convert "$list" -o big.img
 # Out of memory (the 4 MB virtual flash cannot be had): a message and 1, not
