@@ -45,6 +45,17 @@ TEST_F(ConvertJob, LogsEachStageOfASoundList) {
   EXPECT_EQ(end_, 0x524u + 3 * 17 + 3 * 8);
 }
 
+TEST_F(ConvertJob, BlankLinesAreCountedInOneLineAndNameTheLinesAsTheFileHasThem) {
+  // Lines 3 and 5 are blank, with --no-check13 as without it; line 6 repeats line 2.
+  for (const bool check13 : {true, false}) {
+    settings_.check13 = check13;
+    window_.events.clear();
+    EXPECT_EQ(RunOn("Code\tName\r\n6900000000000\tA\r\n\r\n6900000000001\tB\r\n \t\t \r\n6900000000000\tC\r\n"),
+              (Events{"status:3", "log:有3条", "log:已跳过2个空行", "log:正在检测是否有相同条码",
+                      "log:第2行和第6行条码相同，请更改后再生成", "status:1"}));
+  }
+}
+
 TEST_F(ConvertJob, FileThatCannotBeOpened) {
   for (const std::string& path : {std::string(), folder_.PathOf("missing.txt"), folder_.PathOf("")}) {
     window_.events.clear();
