@@ -101,8 +101,10 @@ bool PostKey(HWND dialog, int id, WORD virtualKey) {
   const UINT scanCode = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
   const LPARAM down = 1 | static_cast<LPARAM>(scanCode) << 16;
   const LPARAM up = down | static_cast<LPARAM>(3) << 30;
-  return control && PostMessageW(control, WM_KEYDOWN, virtualKey, down) &&
-         PostMessageW(control, WM_KEYUP, virtualKey, up);
+  if (!control || !PostMessageW(control, WM_KEYDOWN, virtualKey, down)) return false;
+  // A key that ends the program (Escape at rest) may have ended it before
+  // its release is posted: the release then has no window left to go to.
+  return PostMessageW(control, WM_KEYUP, virtualKey, up) || !IsWindow(control);
 }
 
 bool BringToFront(HWND dialog) {

@@ -46,7 +46,8 @@ bool SetControlText(HWND dialog, int id, const std::wstring& text);
 // BM_CLICK on the control: pressed and released, BN_CLICKED to the dialog.
 bool Click(HWND dialog, int id);
 // A key pressed on a control, posted to its thread's queue as the keyboard
-// would, so that the program's message loop sees it.
+// would, so that the program's message loop sees it; true also when the
+// press ended the program before its release could be posted.
 bool PostKey(HWND dialog, int id, WORD virtualKey);
 bool ControlEnabled(HWND dialog, int id);
 
