@@ -145,7 +145,9 @@ check "convert -o over ulimit -f" 1 "[message] cannot write the image to big.img
   -- bash -c 'ulimit -f 10; exec "$@"' _ "$Q" convert "$list" -o big.img
 # Out of memory (the 4 MB virtual flash cannot be had): a message and 1, not
 # an abort. (A sanitizer's shadow memory needs more address space than the limit.)
-if [[ -z ${ASAN_OPTIONS:-} ]] && ! ldd "$Q" 2>/dev/null | grep -qE 'lib[at]san'; then
+# (ldd's whole output first: grep -q may leave it writing to a closed pipe.)
+libraries=$(ldd "$Q" 2>/dev/null || true)
+if [[ -z ${ASAN_OPTIONS:-} && ! $libraries =~ lib[at]san ]]; then
   check "load under ulimit -v" 1 "" "quenlar-cli: out of memory" \
     -- bash -c 'ulimit -v 14000; exec "$@"' _ "$Q" load "$list" --virtual=loading,flash=flash.bin
 fi
