@@ -302,7 +302,7 @@ print(" ".join(sorted({"%x" % ord(c) for s in re.findall(r"\"([^\"]*)\"", text) 
     "$top/loader/ui/win32/quenlar.rc")
   cp "$(command -v fc-match)" "$(command -v fc-list)" "$bare/tmp/"
   font=$(chroot "$bare" /tmp/fc-match -f '%{family[0]}' "sans-serif:charset=$chars" 2>&1)
-  if [[ -z $chars ]] || ! chroot "$bare" /tmp/fc-list -f '%{family[0]}\n' ":charset=$chars" | grep -qxF "$font"; then
+  if [[ -z $chars ]] || ! chroot "$bare" /tmp/fc-list -f '%{family[0]}\n' ":charset=$chars" | grep -xF "$font" >/dev/null; then
     fail "the bare install draws the Chinese labels ($(wc -w <<<"$chars") characters) with $font, which lacks them"
   fi
 

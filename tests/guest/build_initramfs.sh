@@ -28,7 +28,7 @@ shift
 cache="${QUENLAR_GUEST_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quenlar-guest}"
 busybox="${QUENLAR_BUSYBOX:-/bin/busybox}"
 
-is_dynamic() { readelf -l "$1" 2>/dev/null | grep -q 'program interpreter'; }
+is_dynamic() { readelf -l "$1" 2>/dev/null | grep 'program interpreter' >/dev/null; }
 
 [[ -s "$cache/vmlinuz" && -s "$cache/modules/load-order" ]] ||
   { echo "build_initramfs: no kernel in $cache: run fetch_kernel.sh" >&2; exit 1; }
