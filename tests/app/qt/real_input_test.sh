@@ -36,8 +36,21 @@ timeout 20 bash -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | gre
   fail "openbox did not start"
 shoot() { command -v import >/dev/null && import -window root "$shots/$1.png" 2>/dev/null; }
 
-# The program's visible window titled TITLE (a regular expression), or "".
-window_of() { timeout 30 xdotool search --sync --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1; }
+# The program's visible window titled TITLE (a regular expression), or "",
+# once the window manager has framed and placed it: before that, its place
+# on the screen, which clicks are aimed by, may still change.
+window_of() {
+  local window
+  window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1)
+  [[ -n $window ]] &&
+    timeout 20 bash -c "until xprop -id $window _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = '; do sleep 0.05; done" &&
+    echo "$window"
+}
+# Waits up to 20 s for WINDOW's title to be other than TITLE; the title in $title.
+wait_title_change() {
+  timeout 20 bash -c "until [[ \$(xdotool getwindowname $1 2>/dev/null) != '$2' ]]; do sleep 0.05; done"
+  title=$(xdotool getwindowname "$1" 2>/dev/null)
+}
 # Waits up to 20 s for PID to end; its exit code in $code, 255 when it did not.
 wait_end() {
   code=255
@@ -119,8 +132,9 @@ loader_case() {
   xdotool key Escape
   if ((running)); then
     xdotool key Escape
+    # The title changes once the dialog has taken the key, not when xdotool returns.
     local title
-    title=$(xdotool getwindowname "$window" 2>/dev/null)
+    wait_title_change "$window" Quenlar
     [[ $title == "Quenlar - 任务结束后关闭" ]] || fail "$name: Escape during the job: the title says '$title'"
     shoot "quenlar-qt-$name-closing"
   fi
