@@ -160,26 +160,33 @@ cmp -s "$long" image.bin || fail "the 255-byte name does not hold the image"
 rm -f "$long"
 
 # SIGKILL while the new file is flushed (its fsync held up by strace): the old
-# file stays, and nothing beside it, neither a part nor a whole copy.
+# file stays, and nothing beside it, neither a part nor a whole copy. The kill
+# waits for the saver to hold the new file open in the folder, however long a
+# loaded machine takes to get there; the fsync is held far longer than that.
 mkdir -p killed
 printf old >killed/image
 printf old >killed/list
 for target in image list; do
   option=-o
   [[ $target == list ]] && option=--list
-  env "$no_leak_check" strace -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=3000000 \
+  env "$no_leak_check" strace -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=60000000 \
     "$Q" save "$option" killed/$target --virtual=loading,flash=flash.bin >/dev/null 2>&1 &
   tracer=$!
-  saver=""
-  for ((i = 0; i < 200; i++)); do
-    saver=$(pgrep -P $tracer) && ls -l /proc/"$saver"/fd 2>/dev/null | grep -q "$work/killed" && break
-    sleep 0.02
-  done
-  kill -KILL "$saver" 2>/dev/null
-  wait "$tracer" 2>/dev/null
+  saver=$(timeout 60 bash -c 'until saver=$(pgrep -P "$1") && ls -l /proc/"$saver"/fd 2>/dev/null | grep -q " -> $2/"; do
+      sleep 0.02; done; echo "$saver"' _ "$tracer" "$work/killed")
   checks=$((checks + 1))
-  [[ $(cat killed/image killed/list) == oldold ]] && only killed image list ||
-    fail "SIGKILL while the $target is written left: $(ls -A killed | tr '\n' ' ')"
+  if [[ -n $saver ]]; then
+    # strace itself would wait out the held fsync.
+    kill -KILL "$saver" "$tracer" 2>/dev/null
+    wait "$tracer" 2>/dev/null
+    timeout 20 tail --pid="$saver" -f /dev/null
+    [[ $(cat killed/image killed/list) == oldold ]] && only killed image list ||
+      fail "SIGKILL while the $target is written left: $(ls -A killed | tr '\n' ' ')"
+  else
+    kill "$tracer" 2>/dev/null
+    wait "$tracer" 2>/dev/null
+    fail "the save of the $target never held its new file open"
+  fi
 done
 # And at any moment: 40 saves killed after a random wait.
 rm -rf killed && mkdir killed
@@ -208,7 +215,8 @@ for sig in INT TERM HUP; do
     rm -f sig.img
     env --default-signal=INT "$Q" "${args[@]}" --virtual=loading,realtime,latency=2,flash=flash.bin >"$work/out" 2>&1 &
     pid=$!
-    for ((i = 0; i < 200; i++)); do grep -q '^\[log\] 正在查找设备\|^\[progress\]' "$work/out" && break; sleep 0.02; done
+    # Once the job runs, however long a loaded machine takes to start it.
+    timeout 60 bash -c 'until grep -q "^\[log\] 正在查找设备\|^\[progress\]" "$1"; do sleep 0.02; done' _ "$work/out"
     sleep 0.2
     kill -"$sig" $pid
     wait $pid
