@@ -242,15 +242,21 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error) {
   return true;
 }
 
+// Gives the unnamed file `fd` the name `name`, which must be free: 0 or errno.
+int LinkAs(int fd, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  // Without /proc only a privileged program may link a descriptor.
+  if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  return errno;
+}
+
 // Gives the unnamed file `fd` a temporary name in `folder`.
 int LinkUnnamed(int fd, const std::string& folder, std::string& temp) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     temp = TemporaryName(folder, attempt);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    // Without /proc only a privileged program may link a descriptor.
-    if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    if (errno != EEXIST) return errno;
+    const int error = LinkAs(fd, temp);
+    if (error != EEXIST) return error;
   }
   return EEXIST;
 }
@@ -313,16 +319,25 @@ bool ReplaceFile(const std::string& requested, const std::uint8_t* data, std::si
   if (error == 0) WriteAll(file.fd, data, size, error);
   if (error == 0 && ::fsync(file.fd) != 0) error = errno;
   if (error == 0 && locked && ::flock(file.fd, LOCK_EX | LOCK_NB) != 0) error = errno;
-  // Named only now that it is whole: a kill from here to the rename leaves
-  // a whole copy at most.
-  if (error == 0 && unnamed) error = LinkUnnamed(file.fd, folder, temp);
+  // Named only now that it is whole. A new file takes its own name in one
+  // step, so that no kill leaves it under another; one that replaces an old
+  // file needs a temporary name and the rename, and a kill between the two
+  // leaves a whole copy at most.
+  bool placed = false;
+  if (error == 0 && unnamed && !exists) {
+    const int linked = LinkAs(file.fd, path);
+    placed = linked == 0;
+    if (linked != 0 && linked != EEXIST) error = linked;  // one made meanwhile is replaced below
+  }
+  if (error == 0 && unnamed && !placed) error = LinkUnnamed(file.fd, folder, temp);
   if (!locked) {
     const int fd = file.fd;
     file.fd = -1;
     if (::close(fd) != 0 && error == 0) error = errno;
   }
-  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0 && !placed && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
+    if (placed) ::unlink(path.c_str());
     if (!temp.empty()) ::unlink(temp.c_str());
     reason = SystemText(error);
     return false;

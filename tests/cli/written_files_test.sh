@@ -188,6 +188,28 @@ for target in image list; do
     fail "the save of the $target never held its new file open"
   fi
 done
+# SIGKILL just before the rename (strace kills the saver on it): a new file
+# takes its name without one, so it is whole and alone; an old one stays,
+# beside the whole copy that was to replace it, and the next save into the
+# folder takes that copy away.
+rm -rf killed && mkdir killed
+kill_at_rename() {
+  (env "$no_leak_check" strace -qq -o /dev/null -e trace=rename,renameat,renameat2 \
+    -e inject=rename,renameat,renameat2:error=EIO:signal=SIGKILL "$Q" save -o killed/image.bin \
+    --virtual=loading,flash=flash.bin >/dev/null 2>&1; true) 2>/dev/null
+}
+kill_at_rename
+checks=$((checks + 1))
+only killed image.bin && "$Q" inspect killed/image.bin >/dev/null ||
+  fail "SIGKILL at the rename of a new file left: $(ls -A killed | tr '\n' ' ')"
+kill_at_rename
+checks=$((checks + 1))
+left=$(ls -A killed | grep -v -x image.bin)
+[[ $(wc -l <<<"$left") == 1 && $left == .quenlar-* ]] && cmp -s "killed/$left" killed/image.bin ||
+  fail "SIGKILL at the rename over an old file left: $(ls -A killed | tr '\n' ' ')"
+"$Q" save -o killed/image.bin --virtual=loading,flash=flash.bin >/dev/null 2>&1
+checks=$((checks + 1))
+only killed image.bin || fail "the next save left: $(ls -A killed | tr '\n' ' ')"
 # And at any moment: 40 saves killed after a random wait.
 rm -rf killed && mkdir killed
 for ((run = 0; run < 40; run++)); do
