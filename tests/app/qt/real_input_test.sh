@@ -36,16 +36,8 @@ timeout 20 bash -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | gre
   fail "openbox did not start"
 shoot() { command -v import >/dev/null && import -window root "$shots/$1.png" 2>/dev/null; }
 
-# The program's visible window titled TITLE (a regular expression), or "",
-# once the window manager has framed and placed it: before that, its place
-# on the screen, which clicks are aimed by, may still change.
-window_of() {
-  local window
-  window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1)
-  [[ -n $window ]] &&
-    timeout 20 bash -c "until xprop -id $window _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = '; do sleep 0.05; done" &&
-    echo "$window"
-}
+# The program's visible window titled TITLE (a regular expression), or "".
+window_of() { timeout 30 xdotool search --sync --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1; }
 # Waits up to 20 s for WINDOW's title to be other than TITLE; the title in $title.
 wait_title_change() {
   timeout 20 bash -c "until [[ \$(xdotool getwindowname $1 2>/dev/null) != '$2' ]]; do sleep 0.05; done"
