@@ -1,6 +1,7 @@
 #include "sim/virtual_scanner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -45,6 +46,14 @@ std::string ScannerPath(const std::string& port, Identity identity, const char* 
   std::snprintf(rest, sizeof rest, "%spid_%04x&%s", SCANNER_VENDOR_PART.c_str(),
                 static_cast<unsigned>(ProductIdOf(identity)), collection);
   return PATH_PREFIX + port + rest;
+}
+
+// A number of its own for each thread, never given twice, unlike a
+// thread's id, which a thread started later may get again.
+std::uint64_t ThisThread() {
+  static std::atomic<std::uint64_t> last{0};
+  thread_local const std::uint64_t mine = ++last;
+  return mine;
 }
 
 bool After(const std::optional<std::uint32_t>& limit, std::uint32_t report) { return limit && report > *limit; }
@@ -130,13 +139,40 @@ std::uint64_t VirtualScanner::SteadyMs() const {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
 }
 
-std::uint64_t VirtualScanner::NowMs() const { return options_.realtime ? SteadyMs() : virtualMs_; }
+std::uint64_t VirtualScanner::NowMs() const {
+  if (options_.realtime) return SteadyMs();
+  const auto job = jobClocks_.find(ThisThread());
+  return job == jobClocks_.end() ? virtualMs_ : job->second;
+}
+
+std::uint64_t VirtualScanner::UnitMs(const Unit& unit) const {
+  if (options_.realtime || unit.job == 0) return NowMs();
+  return jobClocks_.at(unit.job);
+}
+
+std::uint64_t& VirtualScanner::CallerClock() {
+  const auto job = jobClocks_.find(ThisThread());
+  return job == jobClocks_.end() ? virtualMs_ : job->second;
+}
+
+void VirtualScanner::HoldForJob(Unit& unit) {
+  // Alone on the bus the scanner keeps the one clock that every thread
+  // shares, a dialog's too.
+  const std::uint64_t thread = ThisThread();
+  if (units_.size() < 2 || options_.realtime || unit.job == thread) return;
+  // The job's clock starts at the time its thread has seen; neither it nor
+  // the scanner goes back.
+  const std::uint64_t start = std::max(NowMs(), UnitMs(unit));
+  jobClocks_[thread] = start;
+  unit.job = thread;
+}
 
 void VirtualScanner::WaitUntil(Lock& lock, std::uint64_t targetMs) {
   if (options_.realtime) {
     answered_.wait_until(lock, start_ + std::chrono::milliseconds(targetMs));
-  } else if (targetMs > virtualMs_) {
-    virtualMs_ = targetMs;
+  } else {
+    std::uint64_t& clock = CallerClock();
+    if (targetMs > clock) clock = targetMs;
   }
   Advance();
 }
@@ -146,8 +182,8 @@ void VirtualScanner::WaitFully(Lock& lock, std::uint64_t targetMs) {
 }
 
 void VirtualScanner::Advance() {
-  const std::uint64_t now = NowMs();
   for (Unit& unit : units_) {
+    const std::uint64_t now = UnitMs(unit);
     if (unit.departAtMs && now >= *unit.departAtMs) LeaveBus(unit);
     if (unit.returnAtMs && now >= *unit.returnAtMs) {
       unit.returnAtMs.reset();
@@ -176,7 +212,7 @@ std::uint64_t VirtualScanner::ElapsedMs() {
 // --- the bus ---------------------------------------------------------------
 
 bool VirtualScanner::OnBus(const Unit& unit) const {
-  return !unit.unplugged && NowMs() >= unit.arriveAtMs && unit.model.CurrentIdentity() != Identity::Absent;
+  return !unit.unplugged && UnitMs(unit) >= unit.arriveAtMs && unit.model.CurrentIdentity() != Identity::Absent;
 }
 
 std::vector<VirtualScanner::Listed> VirtualScanner::Listing() const {
@@ -203,7 +239,7 @@ void VirtualScanner::LeaveBus(Unit& unit) {
   unit.answers.clear();
   unit.model.LeaveBus();
   ++unit.session;  // every handle of this stay on the bus is dead now
-  if (!options_.noReturn) unit.returnAtMs = NowMs() + options_.switchMs;
+  if (!options_.noReturn) unit.returnAtMs = UnitMs(unit) + options_.switchMs;
 }
 
 void VirtualScanner::Unplug(Unit& unit) {
@@ -268,6 +304,7 @@ hid::Handle VirtualScanner::Open(const std::string& path, hid::OpenMode mode) {
         return hid::INVALID_HANDLE;
       }
       units_[listed.unit].taken = true;
+      HoldForJob(units_[listed.unit]);
     }
     t_lastError = TEXT_SUCCESS;
     return handle;

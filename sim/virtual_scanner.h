@@ -5,6 +5,11 @@
 // its own model, faults and flash file. Its time
 // is virtual unless asked otherwise: a sleep or a time-out moves its clock on
 // instead of waiting, so a minute of searching takes no time in a test.
+// With several scanners each thread that opens one for transfers (a job)
+// runs on a clock of its own, and that scanner's answers, departure and
+// return on the job's: one job's waits never move another's scanner on, so
+// each job sees what it would see alone. Scanners no job holds, and threads
+// that hold none, share the bus's clock.
 // Thread-safe: one mutex guards everything, since a dialog's worker drives
 // transfers while its UI thread may read the counts.
 #include <array>
@@ -131,13 +136,17 @@ class VirtualScanner : public hid::Platform {
     std::optional<std::uint64_t> departAtMs;  // set while the "%%SpecCodeFC" answer waits
     std::deque<PendingAnswer> answers;
     std::uint32_t reports = 0;  // output reports written to the scanner, for the faults
+    std::uint64_t job = 0;      // the thread whose clock it runs on; 0: the bus's
   };
   using Lock = std::unique_lock<std::mutex>;
 
   // With count: takes the unit's flash file at its first open for transfers
   // and loads what is there now; false when another program holds it.
   bool ClaimFlash(Unit& unit);
-  std::uint64_t NowMs() const;
+  std::uint64_t NowMs() const;                   // the calling thread's time
+  std::uint64_t UnitMs(const Unit& unit) const;  // the time of the job that holds the scanner
+  std::uint64_t& CallerClock();
+  void HoldForJob(Unit& unit);                         // the calling thread's job now drives the scanner
   std::uint64_t SteadyMs() const;                      // since the start, on the steady clock
   void WaitUntil(Lock& lock, std::uint64_t targetMs);  // may return early in realtime
   void WaitFully(Lock& lock, std::uint64_t targetMs);
@@ -161,7 +170,8 @@ class VirtualScanner : public hid::Platform {
   std::mutex mutex_;
   std::condition_variable answered_;  // realtime reads wake when an answer is queued
   const std::chrono::steady_clock::time_point start_;
-  std::uint64_t virtualMs_ = 0;
+  std::uint64_t virtualMs_ = 0;                       // the bus's clock
+  std::map<std::uint64_t, std::uint64_t> jobClocks_;  // each job's, by its thread
   hid::LocalTime startTime_;
 
   std::vector<Unit> units_;

@@ -3,9 +3,12 @@
 // whose age `since` gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
 #include "report_builder.h"
 #include "sim/virtual_scanner.h"
@@ -99,6 +102,64 @@ TEST(VirtualBusOfMany, APortStaysThroughTheSwitchWhileThePathChanges) {
   EXPECT_EQ(bus.ModelOn("v2")->CurrentIdentity(), Identity::Loading);
   EXPECT_EQ(bus.ModelOn("v1")->CurrentIdentity(), Identity::Normal) << "the other scanner did not switch";
   EXPECT_TRUE(bus.ProtocolErrors().empty());
+}
+
+// Two jobs on their own threads, taking turns in a fixed order: while v1's
+// job has sent "%%SpecCodeFC" and not yet read its answer, v2's job waits
+// long. Alone, v1's job would read the answer and then see its scanner off
+// the bus for the switch; so it must here, whatever v2's job waited.
+TEST(VirtualBusOfMany, OneJobsWaitsMoveNoOtherScannerOn) {
+  struct Case {
+    const char* options;
+    std::uint64_t v1Ms, v2Ms;  // each job's own time at its end
+  };
+  for (const Case& c : {Case{"normal,count=2", 600, 5000}, Case{"normal,count=8,latency=5", 610, 5005}}) {
+    SCOPED_TRACE(c.options);
+    VirtualScanner bus(Options(c.options));
+    std::promise<void> sent, waited;
+    std::vector<std::string> v1Sees, v1SeesLater, v2Sees;
+    std::uint64_t v1Ms = 0, v2Ms = 0;
+    // EXPECT only on the threads: an ASSERT would leave the other waiting.
+    std::thread v1([&] {
+      Report answer{};
+      EXPECT_EQ(ExchangeOn(bus, "v1", r::Text("%%EnterSet"), answer), hid::Transfer::Completed);
+      const hid::Handle h = bus.Open(VendorPathOn(bus, "v1"), hid::OpenMode::Waited);
+      const hid::Wait e = bus.OpenWait();
+      const Report fc = r::Text("%%SpecCodeFC");
+      EXPECT_EQ(bus.Write(h, e, fc.data(), fc.size(), 4000), hid::Transfer::Completed);
+      sent.set_value();
+      waited.get_future().wait();
+      EXPECT_EQ(bus.Read(h, e, answer.data(), answer.size(), 1000), hid::Transfer::Completed)
+          << "the answer is still there to be read";
+      EXPECT_EQ(answer[1], CMD_TEXT);
+      v1Sees = ListedPorts(bus);
+      bus.Sleep(600);
+      v1SeesLater = ListedPorts(bus);
+      v1Ms = bus.ElapsedMs();
+      bus.Close(h);
+      bus.CloseWait(e);
+    });
+    std::thread v2([&] {
+      sent.get_future().wait();
+      Report answer{};
+      EXPECT_EQ(ExchangeOn(bus, "v2", r::Text("%%EnterSet"), answer), hid::Transfer::Completed);
+      bus.Sleep(5000);
+      v2Sees = ListedPorts(bus);
+      v2Ms = bus.ElapsedMs();
+      waited.set_value();
+    });
+    v2.join();
+    v1.join();
+    EXPECT_EQ(v1Sees.size() + 1, bus.Ports().size()) << "v1 is off the bus while it switches";
+    EXPECT_EQ(std::count(v1Sees.begin(), v1Sees.end(), "v1"), 0);
+    EXPECT_EQ(v1SeesLater, bus.Ports()) << "and back after its own switch time";
+    EXPECT_EQ(bus.ModelOn("v1")->CurrentIdentity(), Identity::Loading);
+    EXPECT_EQ(v2Sees, bus.Ports()) << "v1 had not yet left in its own time";
+    EXPECT_EQ(v1Ms, c.v1Ms) << "v1's job did not wait v2's time";
+    EXPECT_EQ(v2Ms, c.v2Ms);
+    EXPECT_EQ(bus.ElapsedMs(), 0u) << "the bus's own clock, on which no job ran";
+    EXPECT_TRUE(bus.ProtocolErrors().empty());
+  }
 }
 
 TEST(VirtualBusOfMany, EachScannerCountsItsOwnReportsForTheFaults) {
