@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "link/job_report.h"
+#include "support/recorded_events.h"
 
 class RecordingReport : public JobReport {
  public:
   // The events of one kind ("log", "message", ...), texts only.
-  std::vector<std::string> Of(const std::string& kind) const {
-    std::vector<std::string> out;
-    for (const auto& e : events)
-      if (e.rfind(kind + ":", 0) == 0) out.push_back(e.substr(kind.size() + 1));
-    return out;
-  }
+  std::vector<std::string> Of(const std::string& kind) const { return EventsOf(events, kind); }
   // Everything but the percentages and the read-back's address, which tests
   // check apart.
   std::vector<std::string> WithoutLabels() const {

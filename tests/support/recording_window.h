@@ -5,6 +5,7 @@
 
 #include "app/job_window.h"
 #include "loader/resource.h"
+#include "support/recorded_events.h"
 
 class RecordingWindow : public JobWindow {
  public:
@@ -22,12 +23,7 @@ class RecordingWindow : public JobWindow {
   }
 
   // The events of one kind ("log", "message", ...), texts only.
-  std::vector<std::string> Of(const std::string& kind) const {
-    std::vector<std::string> out;
-    for (const auto& e : events)
-      if (e.rfind(kind + ":", 0) == 0) out.push_back(e.substr(kind.size() + 1));
-    return out;
-  }
+  std::vector<std::string> Of(const std::string& kind) const { return EventsOf(events, kind); }
   // Everything but the progress label's steps, which tests check apart.
   std::vector<std::string> WithoutLabels() const {
     std::vector<std::string> out;
