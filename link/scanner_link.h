@@ -122,7 +122,6 @@ class ScannerLink {
   ScannerLink& operator=(const ScannerLink&) = delete;
 
   hid::Platform& Platform() { return platform_; }
-  const LinkProfile& Profile() const { return profile_; }
   JobReport& Report() { return report_; }
 
   // Every report that goes out and comes in, one line each (format/report_trace.h).
