@@ -42,7 +42,6 @@ class ZipArchive {
   // outlive the archive.
   ZipStatus Open(std::string_view bytes);
   const ZipEntry* Find(std::string_view name) const;
-  const std::vector<ZipEntry>& Entries() const { return entries_; }
   std::string_view Bytes() const { return bytes_; }
 
  private:
