@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "support/temp_file.h"
 
 namespace {
@@ -35,36 +36,6 @@ std::string LargestList() {
   std::shuffle(codes.begin(), codes.end(), std::mt19937(1));
   for (std::uint64_t code : codes) file += std::to_string(code) + "\t" + name + "\t12.50\r\n";
   return file;
-}
-
-struct Run {
-  double ms;
-  long maxRssKb;
-  int status;
-};
-
-Run Spawn(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen("/dev/null", "w", stdout)) _exit(127);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  const auto end = std::chrono::steady_clock::now();
-  return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss,
-          WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
