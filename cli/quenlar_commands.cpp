@@ -43,8 +43,6 @@
 
 namespace {
 
-constexpr char PROGRAM[] = "quenlar-cli";
-
 // The session's end; a virtual flash that could not be saved fails the run,
 // whatever `outcome` the job had.
 CommandResult CloseSession(DeviceSession& session, CommandResult outcome) {
