@@ -390,6 +390,9 @@ done
 # alone) and into a pipe: the log's Chinese comes out as its characters.
 console_test() {
   local prefix=$work/wine folder_name="扫描器 工具" screen runner=$work/run-in-console.sh
+  # wine turns a Unix path into Windows text by the locale: a Chinese folder
+  # needs a UTF-8 one, as its user has (CI runs in the C locale).
+  local -x LC_ALL=C.UTF-8
   export WINEPREFIX=$prefix WINEDEBUG=-all
   if ! { wineboot --init && wineserver -w; } >"$out/wineboot.log" 2>&1; then
     fail "wineboot --init (see $out/wineboot.log)"
@@ -403,7 +406,7 @@ console_test() {
     printf 'cd "%s" && exec wine %s quenlar-cli.exe convert "examples\\price-list.txt" -o "C:\\image.bin"\n' \
       "$prefix/drive_c/$folder_name" "$([[ $how == cmd ]] && echo "cmd /c")" >"$runner"
     rm -f "$work/console.typescript"
-    LANG=C.UTF-8 timeout 60 script -qec "bash $runner" "$work/console.typescript" >/dev/null 2>&1 </dev/null
+    timeout 60 script -qec "bash $runner" "$work/console.typescript" >/dev/null 2>&1 </dev/null
     # The screen as the terminal shows it: no cursor commands, no CRs.
     screen=$(sed -E 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/console.typescript" 2>/dev/null | tr -d '\r')
     grep -qxF "有400条" <<<"$screen" && grep -qxF "转换完成!" <<<"$screen" ||
