@@ -235,6 +235,13 @@ int RunStoppable(const std::function<void()>& job) {
   return 0;
 }
 
+// Runs `job` on a link of its own to the session's scanner, closed before
+// the outcome is told; the signal that stopped the job, or 0.
+int RunOnLink(DeviceSession& session, CliWindow& window, const std::function<void(ScannerLink&)>& job) {
+  JobLink link(session, window);
+  return RunStoppable([&] { job(link); });
+}
+
 // The end of a job that a signal stopped: its line, the keyword, the failed
 // status and 128+N. `what` says what the stop left behind. Interrupted stays
 // the outcome, even when the flash file was not saved.
@@ -261,11 +268,7 @@ CommandResult RunDeviceJob(const ParsedOptions& options,
   DeviceSession session;
   CommandResult refused = CommandResult::Failed();
   if (!OpenForJob(session, choice, window, refused)) return refused;
-  int stoppedBy = 0;
-  {
-    JobLink link(session, window);
-    stoppedBy = RunStoppable([&] { job(link, settings); });
-  }
+  const int stoppedBy = RunOnLink(session, window, [&](ScannerLink& link) { job(link, settings); });
   if (stoppedBy) return EndInterrupted(window, session, stoppedBy, ": the scanner's database is now incomplete");
   return CloseSession(session, OutcomeOf(window));
 }
@@ -458,11 +461,7 @@ CommandResult Save(const ParsedOptions& options) {
   window.SetStatus(STATUS_BUSY);
   std::vector<std::uint8_t> data;
   JobResult read;
-  int stoppedBy = 0;
-  {
-    JobLink link(session, window);
-    stoppedBy = RunStoppable([&] { read = ReadLoadedDatabase(link, data); });
-  }
+  const int stoppedBy = RunOnLink(session, window, [&](ScannerLink& link) { read = ReadLoadedDatabase(link, data); });
   if (stoppedBy) return EndInterrupted(window, session, stoppedBy, ": nothing was saved");
   bool saved = read.IsDone();
   if (read.failure == KEYWORD_NO_DATABASE) {
@@ -515,11 +514,8 @@ CommandResult Verify(const ParsedOptions& options) {
   const std::size_t length = imageEnd - IMAGE_HEADER_SIZE;
   std::size_t differsAt = length;
   JobResult read;
-  int stoppedBy = 0;
-  {
-    JobLink link(session, window);
-    stoppedBy = RunStoppable([&] { read = CompareLoadedData(link, expected, length, differsAt); });
-  }
+  const int stoppedBy = RunOnLink(
+      session, window, [&](ScannerLink& link) { read = CompareLoadedData(link, expected, length, differsAt); });
   if (stoppedBy) return EndInterrupted(window, session, stoppedBy, "");
   if (read.IsDone() && differsAt == length) {
     window.PrintLine("[verify] the scanner holds this list");
